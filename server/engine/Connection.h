@@ -1,0 +1,112 @@
+#pragma once
+// One accepted TCP connection: reads lines (or raw bytes during a file relay) and writes its own
+// outbound queue. Socket work runs on the engine's io thread only.
+#include <array>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include <asio.hpp>
+
+#include "FileStream.h"
+#include "LineFraming.h"
+#include "ServerConfig.h"
+
+namespace ServerU {
+
+class TConnection;
+using TConnectionPtr = std::shared_ptr<TConnection>;
+
+// What a connection reports to its engine, on the io thread, with no lock held.
+class TConnectionEvents {
+public:
+  // One line, terminator removed.
+  virtual void ConnectionLine(const TConnectionPtr& connection, const std::string& line) = 0;
+  // Bytes that arrived after SwitchToRaw().
+  virtual void ConnectionRaw(const TConnectionPtr& connection, std::string_view bytes) = 0;
+  // The read side ended: the peer closed (eof), an error, a line over the limit, or our own close.
+  // Reported exactly once per connection.
+  virtual void ConnectionEnded(const TConnectionPtr& connection, std::error_code error) = 0;
+  // A write failed after Write() had accepted the bytes. Not reported for our own closes.
+  virtual void ConnectionWriteFailed(const TConnectionPtr& connection) = 0;
+
+protected:
+  ~TConnectionEvents() = default;
+};
+
+class TConnection : public std::enable_shared_from_this<TConnection> {
+public:
+  // Text used where the peer's address cannot be read.
+  static constexpr std::string_view UnknownPeer = "Fail thread";
+
+  TConnection(asio::ip::tcp::socket socket, TConnectionEvents& events, const TServerConfig& config);
+
+  // Starts reading; io thread.
+  void Start();
+
+  const std::string& PeerIP() const { return Ip; }
+
+  // Queues bytes for the io thread to write; any thread. Lines keep their order. Returns false only
+  // when the bytes would take the unsent output past the outbound limit (nothing is queued then).
+  // Bytes for a connection that is closing are dropped silently.
+  bool Write(std::string bytes);
+  // Queues a file's bytes; nothing queued after it goes out before its last byte and the quiet gap.
+  void WriteFile(std::shared_ptr<TFileStream> file);
+
+  // From the next byte on, reads are handed over raw; bytes already buffered after the current line
+  // are handed over at once. Io thread, from inside ConnectionLine.
+  void SwitchToRaw();
+
+  // Stops handling input, writes what is queued (bounded by ShutdownFlushLimit), then closes. Any thread.
+  void Close();
+  // Closes now, dropping what is queued. Any thread.
+  void Abort();
+
+  bool Closing() const;
+  // The socket is closed: nothing more goes out.
+  bool Closed() const;
+  // Unsent bytes in memory (files streamed from disk do not count).
+  std::size_t QueuedBytes() const;
+
+private:
+  using TItem = std::variant<std::string, std::shared_ptr<TFileStream>>;
+
+  void DoRead();
+  void HandleRead(std::error_code error, std::size_t size);
+  void DeliverLines();
+  void DoWrite();
+  void WriteFileBlock(std::shared_ptr<TFileStream> file);
+  void WriteDone(std::error_code error, std::size_t bytes);
+  void StartQuietGap();
+  void Shutdown();
+  void ReportEnded(std::error_code error);
+
+  asio::ip::tcp::socket Socket;
+  asio::steady_timer QuietTimer;
+  asio::steady_timer CloseTimer;
+  TConnectionEvents& Events;
+  const TServerConfig& Config;
+  std::string Ip;
+
+  // Io thread only.
+  Protocol::TLineReader Reader;
+  std::array<char, 32 * 1024> ReadBuffer{};
+  std::vector<char> FileBlock;
+  std::vector<std::string> InFlight;
+  bool Raw = false;
+  bool EndReported = false;
+
+  mutable std::mutex Mutex;  // guards what follows; never held while calling out
+  std::deque<TItem> Queue;
+  std::size_t Queued = 0;
+  bool Writing = false;
+  bool IsClosing = false;
+  bool IsClosed = false;
+};
+
+}  // namespace ServerU

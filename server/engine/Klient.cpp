@@ -1,0 +1,74 @@
+#include "Klient.h"
+
+#include <random>
+
+#include "CodePage.h"
+
+namespace ServerU {
+namespace {
+
+std::string ServerMadeNick()
+{
+  thread_local std::mt19937 generator{std::random_device{}()};
+  return "Unknow" + std::to_string(std::uniform_int_distribution<int>(0, 49)(generator));
+}
+
+}  // namespace
+
+TKlient::TKlient(TConnectionPtr connection)
+    : Connection(std::move(connection)),
+      Nick(ServerMadeNick()),
+      Rights(Connection && Connection->PeerIP() == "127.0.0.1" ? 2 : 1)
+{
+}
+
+void TKlient::SetNick(const std::string& nick)
+{
+  Nick = nick;
+  Announced = true;
+  Named = true;
+}
+
+void TKlient::Send(const std::string& line)
+{
+  if (!Connection)
+    return;
+  std::string bytes;
+  if (!Pending.empty())
+    bytes = Protocol::FrameLine(Pending);
+  bytes += Protocol::FrameLine(line);
+  Pending = line;
+  if (Connection->Write(std::move(bytes)))
+    return;
+  const TConnectionPtr failed = std::move(Connection);
+  Connection.reset();
+  failed->Abort();
+  if (OnSendError)
+    OnSendError(*this);
+}
+
+std::string TKlient::PeerIP() const
+{
+  return Connection ? Connection->PeerIP() : std::string(TConnection::UnknownPeer);
+}
+
+int RightsDigit(std::uint8_t rights)
+{
+  return rights == 1 || rights == 2 ? rights : 0;
+}
+
+std::string RightsName(std::uint8_t rights)
+{
+  switch (rights) {
+  case 0:
+    return "Admin";
+  case 1:
+    return Protocol::Utf8ToCp1250("Uživatel");
+  case 2:
+    return "Server";
+  default:
+    return "Unknow";
+  }
+}
+
+}  // namespace ServerU

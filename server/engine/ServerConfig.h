@@ -1,0 +1,35 @@
+#pragma once
+// Where and how an engine listens: ports, broadcast address and the timing constants.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ServerU {
+
+// One keep-alive cycle: "PIG" to every client with a nick.
+inline constexpr std::chrono::milliseconds PingInterval{30000};
+// Lines held back after a relayed file's last byte: the receiver has no other way to tell where the
+// file ends and the next line begins.
+inline constexpr std::chrono::milliseconds FileQuietGap{1000};
+// Unsent output a client may have before it is treated as a failed write.
+inline constexpr std::size_t OutboundLimit = 1024 * 1024;
+// How long destroying the engine waits for the "SDW" lines to reach the wire.
+inline constexpr std::chrono::milliseconds ShutdownFlushLimit{2000};
+
+struct TServerConfig {
+  std::uint16_t TcpPort = 2000;        // 0: any free port (tests)
+  std::uint16_t ServerUdpPort = 2001;  // 0: any free port (tests)
+  std::uint16_t ClientUdpPort = 2002;
+  std::string BroadcastAddress = "255.255.255.255";
+  std::chrono::milliseconds PingInterval = ServerU::PingInterval;
+  std::chrono::milliseconds FileQuietGap = ServerU::FileQuietGap;
+  std::size_t OutboundLimit = ServerU::OutboundLimit;
+  std::string RelayFolder = ".";  // where the temporary relay files go
+
+  // Defaults overridden by CHAT_TCP_PORT, CHAT_SERVER_UDP_PORT, CHAT_CLIENT_UDP_PORT and
+  // CHAT_BROADCAST_ADDRESS. A variable that is not a valid port is an error.
+  static TServerConfig FromEnvironment();
+};
+
+}  // namespace ServerU

@@ -1,0 +1,104 @@
+#include "EngineFixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace Testing {
+
+void TEngineFixture::SetUp()
+{
+  // Broadcasts stay on loopback even when a developer runs a test outside the private namespace.
+  Config.BroadcastAddress = "127.255.255.255";
+  Config.TcpPort = 0;
+  Config.ServerUdpPort = 0;
+
+  // The searching side's port: a real socket, so the server's answers have somewhere to go.
+  ClientUdpSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(::bind(ClientUdpSocket, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  socklen_t length = sizeof any;
+  ::getsockname(ClientUdpSocket, reinterpret_cast<sockaddr*>(&any), &length);
+  Config.ClientUdpPort = ntohs(any.sin_port);
+
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  RelayFolder = std::filesystem::temp_directory_path() /
+                ("chat-relay-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name());
+  std::filesystem::remove_all(RelayFolder);
+  std::filesystem::create_directories(RelayFolder);
+  Config.RelayFolder = RelayFolder.string();
+}
+
+void TEngineFixture::TearDown()
+{
+  Server.reset();
+  if (ClientUdpSocket >= 0)
+    ::close(ClientUdpSocket);
+  std::error_code ignored;
+  std::filesystem::remove_all(RelayFolder, ignored);
+}
+
+void TEngineFixture::StartServer()
+{
+  Server = std::make_unique<ServerU::TServer>(Config);
+  std::lock_guard lock(Server->EngineLock());
+  Server->OnLog = [this](const std::string& text, int kind) {
+    {
+      std::lock_guard logLock(LogMutex);
+      Log.push_back({text, kind});
+    }
+    LogChanged.notify_all();
+  };
+}
+
+std::unique_ptr<TLineClient> TEngineFixture::Connect(const std::string& source)
+{
+  const int before = Locked([](ServerU::TServer& s) { return s.Clients.Count(); });
+  auto client = std::make_unique<TLineClient>(static_cast<std::uint16_t>(Server->GetPort()), source);
+  WaitForClients(before + 1);
+  return client;
+}
+
+std::unique_ptr<TLineClient> TEngineFixture::Join(const std::string& nick, const std::string& source)
+{
+  auto client = Connect(source);
+  client->Send("STN" + nick);
+  EXPECT_TRUE(client->ReadUntil("SPTSystem").has_value()) << "no welcome for " << nick;
+  EXPECT_TRUE(client->ReadUntil("LCS").has_value()) << "no checksum for " << nick;
+  client->Send("RPL");
+  return client;
+}
+
+bool TEngineFixture::WaitForClients(int count, std::chrono::milliseconds timeout)
+{
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Locked([](ServerU::TServer& s) { return s.Clients.Count(); }) == count)
+      return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+bool TEngineFixture::WaitForLog(const std::string& text, int kind, std::chrono::milliseconds timeout)
+{
+  std::unique_lock lock(LogMutex);
+  return LogChanged.wait_for(lock, timeout, [&] {
+    for (const auto& line : Log)
+      if (line.Kind == kind && line.Text.find(text) != std::string::npos)
+        return true;
+    return false;
+  });
+}
+
+std::vector<TLogLine> TEngineFixture::LogLines()
+{
+  std::lock_guard lock(LogMutex);
+  return Log;
+}
+
+}  // namespace Testing

@@ -1,0 +1,58 @@
+#pragma once
+// A real engine on loopback with ephemeral ports, its log collected, and helpers to join clients.
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LineClient.h"
+#include "ServerU.h"
+
+namespace Testing {
+
+struct TLogLine {
+  std::string Text;
+  int Kind;
+};
+
+class TEngineFixture : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the engine; tests may change Config first.
+  void StartServer();
+  // Connects and takes a nick, reading the join lines ("ONL" to no one else here, welcome, "LCS").
+  std::unique_ptr<TLineClient> Join(const std::string& nick, const std::string& source = "127.0.0.1");
+  std::unique_ptr<TLineClient> Connect(const std::string& source = "127.0.0.1");
+
+  // Waits until the server has `count` records.
+  bool WaitForClients(int count, std::chrono::milliseconds timeout = 2s);
+  // Waits for a log line of that kind containing `text`.
+  bool WaitForLog(const std::string& text, int kind, std::chrono::milliseconds timeout = 2s);
+  std::vector<TLogLine> LogLines();
+  // Runs code under the engine lock (to read or change Clients, BanList, Topic, Locked).
+  template <typename F>
+  auto Locked(F&& f)
+  {
+    std::lock_guard lock(Server->EngineLock());
+    return f(*Server);
+  }
+
+  ServerU::TServerConfig Config;
+  std::unique_ptr<ServerU::TServer> Server;
+  std::filesystem::path RelayFolder;
+  int ClientUdpSocket = -1;  // bound to Config.ClientUdpPort, reads the server's datagrams
+
+private:
+  std::mutex LogMutex;
+  std::condition_variable LogChanged;
+  std::vector<TLogLine> Log;
+};
+
+}  // namespace Testing
