@@ -33,6 +33,7 @@ TServer::TServer(TServerConfig config)
   UdpPort = Discovery.local_endpoint().port();
   SendDatagram("Activate", Config.ClientUdpPort);
 
+  // Without a listener the engine still runs; the operator can move it to a free port.
   StartListening(11);
   Clients.OnClientError = [this](TItemKlient& registry, int index) { ClientFailed(registry, index); };
 
@@ -89,7 +90,7 @@ TServer::~TServer()
 
 // ---- listener
 
-void TServer::StartListening(int attempts)
+std::error_code TServer::StartListening(int attempts)
 {
   const asio::ip::tcp::endpoint endpoint(asio::ip::address_v4::any(), static_cast<std::uint16_t>(Config.TcpPort));
   std::error_code error;
@@ -105,12 +106,10 @@ void TServer::StartListening(int attempts)
       Listener.listen(asio::socket_base::max_listen_connections, error);
     if (!error) {
       ListeningPort = Listener.local_endpoint().port();
-      {
-        std::lock_guard lock(Lock);
-        ListenerStatus("Listening on TCP port " + std::to_string(ListeningPort.load()));
-      }
+      std::lock_guard lock(Lock);
+      ListenerStatus("Listening on TCP port " + std::to_string(ListeningPort.load()));
       DoAccept();
-      return;
+      return {};
     }
   }
   std::error_code ignored;
@@ -118,7 +117,7 @@ void TServer::StartListening(int attempts)
   ListeningPort = 0;
   std::lock_guard lock(Lock);
   ListenerStatus("Cannot listen on TCP port " + std::to_string(Config.TcpPort) + ": " + error.message());
-  throw std::system_error(error, "Cannot listen on TCP port " + std::to_string(Config.TcpPort));
+  return error;
 }
 
 void TServer::DoAccept()
@@ -164,7 +163,8 @@ void TServer::SetPort(int port)
       if (auto connection = weak.lock())
         connection->Abort();
     Config.TcpPort = static_cast<std::uint16_t>(port);
-    StartListening(1);
+    if (const std::error_code error = StartListening(1))
+      throw std::system_error(error, "Cannot listen on TCP port " + std::to_string(port));
   });
   auto done = task.get_future();
   if (Io.get_executor().running_in_this_thread())

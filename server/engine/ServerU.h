@@ -162,7 +162,8 @@ private:
   void RelayFile(const std::string& name, const TConnectionPtr& connection, const std::string& addressee);
   void FinishRelay(TRelay& relay, const TConnectionPtr& connection);
 
-  void StartListening(int attempts);
+  // Listens on Config.TcpPort, trying `attempts` times; reports the outcome as a status line.
+  std::error_code StartListening(int attempts);
   void DoAccept();
   void DoReceiveDatagram();
   void HandleDatagram(const asio::ip::udp::endpoint& sender);
@@ -180,7 +181,7 @@ private:
   std::array<char, 512> DatagramBuffer{};
   std::uint16_t UdpPort = 0;
   std::atomic<int> ListeningPort{0};
-  std::uint64_t PingGeneration = 0;
+  std::atomic<std::uint64_t> PingGeneration{0};  // a tick of an older generation is stale
   std::string HostAddress;
   bool ShuttingDown = false;
 
