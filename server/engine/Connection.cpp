@@ -189,18 +189,32 @@ void TConnection::WriteDone(std::error_code error, std::size_t)
   for (const auto& bytes : InFlight)
     sent += bytes.size();
   InFlight.clear();
+  bool closing = false;
   {
     std::lock_guard lock(Mutex);
     Queued -= sent;
     if (IsClosed)
       return;
+    closing = IsClosing;
   }
   if (error) {
     Events.ConnectionWriteFailed(shared_from_this());
     Shutdown();
     return;
   }
+  // A closing connection that still makes progress (a relayed file going out) may finish.
+  if (closing)
+    ArmCloseTimer();
   DoWrite();
+}
+
+void TConnection::ArmCloseTimer()
+{
+  CloseTimer.expires_after(ShutdownFlushLimit);
+  CloseTimer.async_wait([self = shared_from_this()](std::error_code error) {
+    if (!error)
+      self->Shutdown();
+  });
 }
 
 void TConnection::StartQuietGap()
@@ -223,11 +237,7 @@ void TConnection::Close()
     IsClosing = true;
   }
   asio::post(Socket.get_executor(), [self = shared_from_this()] {
-    self->CloseTimer.expires_after(ShutdownFlushLimit);
-    self->CloseTimer.async_wait([self](std::error_code error) {
-      if (!error)
-        self->Shutdown();
-    });
+    self->ArmCloseTimer();
     std::unique_lock lock(self->Mutex);
     if (!self->Writing) {
       lock.unlock();

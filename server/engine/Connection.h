@@ -62,7 +62,8 @@ public:
   // are handed over at once. Io thread, from inside ConnectionLine.
   void SwitchToRaw();
 
-  // Stops handling input, writes what is queued (bounded by ShutdownFlushLimit), then closes. Any thread.
+  // Stops handling input, writes what is queued, then closes; gives up when no byte has gone out
+  // for ShutdownFlushLimit. Any thread.
   void Close();
   // Closes now, dropping what is queued. Any thread.
   void Abort();
@@ -83,6 +84,7 @@ private:
   void WriteFileBlock(std::shared_ptr<TFileStream> file);
   void WriteDone(std::error_code error, std::size_t bytes);
   void StartQuietGap();
+  void ArmCloseTimer();
   void Shutdown();
   void ReportEnded(std::error_code error);
 
@@ -95,7 +97,8 @@ private:
 
   // Io thread only.
   Protocol::TLineReader Reader;
-  std::array<char, 32 * 1024> ReadBuffer{};
+  // Not zero-filled: untouched pages of an idle connection's buffer then cost no memory.
+  std::array<char, 32 * 1024> ReadBuffer;
   std::vector<char> FileBlock;
   std::vector<std::string> InFlight;
   bool Raw = false;

@@ -14,6 +14,7 @@ int TItemKlient::Add(TConnectionPtr connection)
     if (index != -1 && OnClientError)
       OnClientError(*this, index);
   };
+  ByConnection[record->Connection.get()] = Count();
   Records.push_back(std::move(record));
   return Count();
 }
@@ -41,6 +42,7 @@ void TItemKlient::Delete(int index)
   CheckIndex(index);
   Records[index]->Removed = true;
   Records.erase(Records.begin() + index);
+  Reindex();
 }
 
 void TItemKlient::Clear()
@@ -48,16 +50,26 @@ void TItemKlient::Clear()
   for (const auto& record : Records)
     record->Removed = true;
   Records.clear();
+  ByConnection.clear();
+}
+
+void TItemKlient::Reindex()
+{
+  ByConnection.clear();
+  for (int i = 0; i < Count(); ++i)
+    if (Records[i]->Connection)
+      ByConnection[Records[i]->Connection.get()] = i;
 }
 
 int TItemKlient::IndexOfConnection(const TConnection* connection) const
 {
   if (connection == nullptr)
     return -1;
-  for (int i = 0; i < Count(); ++i)
-    if (Records[i]->Connection.get() == connection)
-      return i;
-  return -1;
+  const auto found = ByConnection.find(connection);
+  // A record whose write failed has let go of its connection and is no longer found by it.
+  if (found == ByConnection.end() || Records[found->second]->Connection.get() != connection)
+    return -1;
+  return found->second;
 }
 
 int TItemKlient::IndexOfNick(std::string_view nick) const

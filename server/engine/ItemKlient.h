@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Klient.h"
@@ -36,8 +37,11 @@ public:
 
 private:
   void CheckIndex(int index) const;
+  void Reindex();
 
   std::vector<TRecord> Records;
+  // Every line read looks its record up by connection; a map keeps that off the O(clients) path.
+  std::unordered_map<const TConnection*, int> ByConnection;
 };
 
 }  // namespace ServerU

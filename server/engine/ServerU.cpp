@@ -237,7 +237,8 @@ void TServer::ConnectionEnded(const TConnectionPtr& connection, std::error_code 
       }
     }
   }
-  connection->Abort();
+  // Close rather than abort: what is queued still goes out, such as a file the sender sent itself.
+  connection->Close();
   std::lock_guard lock(Lock);
   if (ShuttingDown)
     return;

@@ -187,8 +187,8 @@ private:
 
   mutable std::recursive_mutex Lock;
   std::vector<std::weak_ptr<TConnection>> Live;   // every accepted connection, for shutdown
+  std::set<int> RelayNumbers;                                    // io thread only; outlives Relays
   std::map<const TConnection*, std::unique_ptr<TRelay>> Relays;  // io thread only
-  std::set<int> RelayNumbers;                                    // io thread only
   std::thread IoThread;
 };
 

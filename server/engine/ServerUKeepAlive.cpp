@@ -69,8 +69,10 @@ void TServer::ChooseSuccessor()
     if (record->Successor)
       return;
   for (const auto& record : records) {
-    // A client on this machine cannot take over when this machine's server goes.
-    if (record->CanHost && record->PeerIP() != "127.0.0.1") {
+    // A client on this machine cannot take over when this machine's server goes; an address that
+    // cannot be read counts as this machine's.
+    const std::string ip = record->PeerIP();
+    if (record->CanHost && ip != "127.0.0.1" && ip != TConnection::UnknownPeer) {
       record->Successor = true;
       Unicast("SPS", Clients.IndexOf(record.get()));
       return;

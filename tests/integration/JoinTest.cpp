@@ -1,8 +1,13 @@
-// Joining, nicks and lists over real connections.
+// Joining, nicks, lists and leaving over real connections.
+#include <gmock/gmock.h>
+
 #include "EngineFixture.h"
 
 namespace Testing {
 namespace {
+
+using ::testing::Optional;
+using ::testing::StartsWith;
 
 class Joining : public TEngineFixture {
 protected:
@@ -10,6 +15,11 @@ protected:
   {
     TEngineFixture::SetUp();
     StartServer();
+  }
+
+  std::string NickAt(int index)
+  {
+    return Locked([index](ServerU::TServer& s) { return s.Clients.Item(index).Nick; });
   }
 };
 
@@ -36,6 +46,152 @@ TEST_F(Joining, SequenceOfTheExample)
   petr->Send("RPL");
   petr->Send("GL2");
   EXPECT_EQ(petr->Read(), "USLJana1$#@Karel0$#@");
+}
+
+TEST_F(Joining, WelcomeNamesTheTopicInParentheses)
+{
+  Locked([](ServerU::TServer& s) { s.Topic = "(Dnes ve\xE8" "er turnaj)"; return 0; });
+  auto petr = Connect("127.0.0.4");
+  const std::string serverNick = NickAt(0);
+  petr->Send("STNPetr");
+  EXPECT_THAT(petr->ReadAck(), Optional(StartsWith("SPTSystem$#@" + serverNick + "$#@Jste p\xF8ipojen k serveru " +
+                                                    ServerU::TServer::LocalAddress() + " (Dnes ve\xE8" "er turnaj)$#@clRed$#@")));
+  EXPECT_EQ(petr->ReadAck(), "LCS0");
+}
+
+// Every refusal is the same bare "DPN", and the connection stays outside the chat: nobody hears of
+// it and it is in nobody's list.
+TEST_F(Joining, RefusedNicksGetDpnAndLeaveTheConnectionOutside)
+{
+  auto clients = JoinQuietly({"Jana"});
+  auto other = Connect("127.0.0.5");  // unnamed: its server-made nick is taken all the same
+  auto asking = Connect("127.0.0.6");
+  const std::string serverMade = NickAt(1);
+  const std::string refused[] = {
+      "System", "SYSTEM", "sYsTeM", "ALL", "all", "aLl", "x", "Ja na", "Ja:na", std::string(21, 'n'),
+      "Ja$#@na", "$#@", "", " ", "jana", "JANA", serverMade,
+  };
+  for (const auto& nick : refused) {
+    SCOPED_TRACE("STN" + nick);
+    asking->Send("STN" + nick);
+    EXPECT_EQ(asking->ReadAck(), "DPN");
+  }
+  EXPECT_TRUE(clients[0]->Silent(200ms));
+  EXPECT_TRUE(other->Silent(50ms));
+  EXPECT_FALSE(Locked([](ServerU::TServer& s) { return s.Clients.Item(2).Named; }));
+  clients[0]->Send("GL2");
+  EXPECT_EQ(clients[0]->ReadAck(), "USL");
+}
+
+TEST_F(Joining, NicksOfTwoAndTwentyBytesAreAccepted)
+{
+  const std::string longest(20, 'n');
+  auto clients = JoinQuietly({"Jana", longest, "Jo"});
+  clients[0]->Send("GL2");
+  EXPECT_EQ(clients[0]->ReadAck(), "USL" + longest + "1$#@Jo1$#@");
+}
+
+// Asking for the nick one already has, byte for byte, changes nothing and answers nothing: the
+// next line the asker reads is the answer to its next request.
+TEST_F(Joining, OwnNickUnchangedSendsNothing)
+{
+  auto clients = JoinQuietly({"Jana", "Karel"});
+  clients[0]->Send("STNJana");
+  clients[0]->Send("GL2");
+  EXPECT_EQ(clients[0]->ReadAck(), "USLKarel1$#@");
+  EXPECT_TRUE(clients[1]->Silent(200ms));
+}
+
+TEST_F(Joining, LaterNickChangesGoToTheOthersAsChn)
+{
+  auto clients = JoinQuietly({"Jana", "Karel"});
+  auto unnamed = Connect("127.0.0.9");
+  const std::pair<std::string, std::string> changes[] = {{"Jana", "jana"}, {"jana", "Janicka"}};
+  for (const auto& [from, to] : changes) {
+    SCOPED_TRACE(from + " -> " + to);
+    clients[0]->Send("STN" + to);
+    EXPECT_EQ(clients[1]->ReadAck(), "CHN" + from + "$#@" + to);
+    EXPECT_EQ(unnamed->ReadAck(), "CHN" + from + "$#@" + to);
+    EXPECT_TRUE(WaitForLog("Change Nick : " + from + "->" + to, 3));
+  }
+  // Nothing went to the one who changed, and the others list the new nick.
+  clients[0]->Send("GL2");
+  EXPECT_EQ(clients[0]->ReadAck(), "USLKarel1$#@");
+  clients[1]->Send("GL2");
+  EXPECT_EQ(clients[1]->ReadAck(), "USLJanicka1$#@");
+}
+
+// A connection without a nick hears who comes and goes, but not the chat itself.
+TEST_F(Joining, UnnamedConnectionHearsArrivalsButNotMessages)
+{
+  auto unnamed = Connect("127.0.0.9");
+  auto clients = JoinQuietly({"Jana"});
+  EXPECT_EQ(unnamed->ReadAck(), "ONLJana1");
+  clients[0]->Send("MSGahoj$#@clRed");
+  EXPECT_THAT(clients[0]->ReadAck(), Optional(StartsWith("MSGJana:ahoj$#@clRed$#@")));
+  EXPECT_TRUE(unnamed->Silent(200ms));
+}
+
+TEST_F(Joining, ListAloneIsBareUsl)
+{
+  auto clients = JoinQuietly({"Jana"});
+  clients[0]->Send("GL2");
+  EXPECT_EQ(clients[0]->ReadAck(), "USL");
+}
+
+// Jana and Petr named, one connection without a nick: Petr's checksum is 3 - 1 + 4.
+TEST_F(Joining, ListAndChecksumCountUnnamedConnectionsOnlyInTheCount)
+{
+  auto jana = Join("Jana", "127.0.0.2");
+  auto unnamed = Connect("127.0.0.3");
+  auto petr = Connect("127.0.0.4");
+  petr->Send("STNPetr");
+  EXPECT_THAT(petr->ReadAck(), Optional(StartsWith("SPTSystem$#@")));
+  EXPECT_EQ(petr->ReadAck(), "LCS6");
+  petr->Send("GL2");
+  EXPECT_EQ(petr->ReadAck(), "USLJana1$#@");
+  // The older form: the same list with no code in front.
+  petr->Send("GTL");
+  EXPECT_EQ(petr->ReadAck(), "Jana1$#@");
+}
+
+// The user at the server's own machine is listed with rights digit 2, in the order of connecting.
+TEST_F(Joining, ListShowsRightsDigitsInConnectionOrder)
+{
+  auto host = Join("Host", "127.0.0.1");
+  auto clients = JoinQuietly({"Jana", "Karel"});
+  clients[1]->Send("GL2");
+  EXPECT_EQ(clients[1]->ReadAck(), "USLHost2$#@Jana1$#@");
+  EXPECT_EQ(host->ReadUntil("ONLK"), "ONLKarel1");
+}
+
+TEST_F(Joining, LeavingWithANickSendsOflToTheOthers)
+{
+  auto clients = JoinQuietly({"Jana", "Karel"});
+  auto unnamed = Connect("127.0.0.9");
+  clients[0]->Close();
+  EXPECT_EQ(clients[1]->ReadAck(), "OFLJana");
+  EXPECT_EQ(unnamed->ReadAck(), "OFLJana");
+  EXPECT_TRUE(WaitForLog("Disconnect:127.0.0.2", 1));
+  EXPECT_TRUE(WaitForClients(2));
+  // A connection that never had a nick leaves without a word to anyone.
+  unnamed->Close();
+  EXPECT_TRUE(WaitForClients(1));
+  EXPECT_TRUE(clients[1]->Silent(200ms));
+}
+
+// Destroying the engine tells every client with a nick before its connection closes.
+TEST_F(Joining, DestroyingTheEngineSendsSdwToClientsWithANick)
+{
+  auto clients = JoinQuietly({"Jana", "Karel"});
+  auto unnamed = Connect("127.0.0.9");
+  Server.reset();
+  for (const auto& client : clients) {
+    EXPECT_EQ(client->Read(), "SDW");
+    EXPECT_TRUE(client->WaitClosed());
+  }
+  EXPECT_EQ(unnamed->Read(), std::nullopt);
+  EXPECT_TRUE(unnamed->WaitClosed());
 }
 
 }  // namespace

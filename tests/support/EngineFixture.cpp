@@ -73,6 +73,25 @@ std::unique_ptr<TLineClient> TEngineFixture::Join(const std::string& nick, const
   return client;
 }
 
+std::vector<std::unique_ptr<TLineClient>> TEngineFixture::JoinQuietly(const std::vector<std::string>& nicks)
+{
+  std::vector<std::unique_ptr<TLineClient>> clients;
+  for (const auto& nick : nicks) {
+    auto client = Join(nick, "127.0.0." + std::to_string(2 + clients.size()));
+    // Join's acknowledgement of "LCS" must be handled before the next "ONL" goes to this client.
+    client->Sync();
+    for (const auto& earlier : clients)
+      EXPECT_EQ(earlier->ReadAck(), "ONL" + nick + "1") << "no arrival of " << nick;
+    clients.push_back(std::move(client));
+  }
+  return clients;
+}
+
+int TEngineFixture::IndexOfNick(const std::string& nick)
+{
+  return Locked([&](ServerU::TServer& s) { return s.Clients.IndexOfNick(nick); });
+}
+
 bool TEngineFixture::WaitForClients(int count, std::chrono::milliseconds timeout)
 {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -30,6 +30,12 @@ protected:
   // Connects and takes a nick, reading the join lines ("ONL" to no one else here, welcome, "LCS").
   std::unique_ptr<TLineClient> Join(const std::string& nick, const std::string& source = "127.0.0.1");
   std::unique_ptr<TLineClient> Connect(const std::string& source = "127.0.0.1");
+  // Joins the nicks in order, each from its own address (127.0.0.2, 127.0.0.3, ...: rights 1), and
+  // lets the clients already in read and acknowledge each newcomer's "ONL", so that afterwards no
+  // client has a line pending or waiting to be read.
+  std::vector<std::unique_ptr<TLineClient>> JoinQuietly(const std::vector<std::string>& nicks);
+  // Index of the record with that nick (any letter case), or -1.
+  int IndexOfNick(const std::string& nick);
 
   // Waits until the server has `count` records.
   bool WaitForClients(int count, std::chrono::milliseconds timeout = 2s);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <ostream>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -78,16 +79,29 @@ bool TLineClient::Fill(std::chrono::steady_clock::time_point deadline)
   return true;
 }
 
-std::optional<std::string> TLineClient::Read(std::chrono::milliseconds timeout)
+std::optional<std::string> TLineClient::ReadWire(std::chrono::steady_clock::time_point deadline)
 {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string line;
   for (;;) {
     if (Reader.Next(line) == Protocol::TLineReader::TStatus::Line)
-      return Protocol::Scramble(line, Key, Protocol::TDirection::Back);
+      return line;
     if (!Fill(deadline))
       return std::nullopt;
   }
+}
+
+std::optional<std::string> TLineClient::Read(std::chrono::milliseconds timeout)
+{
+  std::optional<std::string> line;
+  if (!Early.empty()) {
+    line = std::move(Early.front());
+    Early.pop_front();
+  } else {
+    line = ReadWire(std::chrono::steady_clock::now() + timeout);
+  }
+  if (!line)
+    return std::nullopt;
+  return Protocol::Scramble(*line, Key, Protocol::TDirection::Back);
 }
 
 std::optional<std::string> TLineClient::ReadUntil(std::string_view prefix, std::chrono::milliseconds timeout)
@@ -103,9 +117,114 @@ std::optional<std::string> TLineClient::ReadUntil(std::string_view prefix, std::
   }
 }
 
+std::optional<std::string> TLineClient::ReadAck(std::chrono::milliseconds timeout)
+{
+  auto line = Read(timeout);
+  if (line && !PeerClosed) {
+    try {
+      Acknowledge(*line);
+    } catch (const std::runtime_error&) {
+      // The server closed meanwhile; there is nothing left to acknowledge.
+    }
+  }
+  return line;
+}
+
 bool TLineClient::Silent(std::chrono::milliseconds time)
 {
   return !Read(time).has_value();
+}
+
+bool TLineClient::Sync(std::chrono::milliseconds timeout)
+{
+  // The version answer is never scrambled.
+  constexpr std::string_view VersionAnswer = "2.30";
+  Send("GVR");
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (auto line = ReadWire(deadline)) {
+    if (*line == VersionAnswer)
+      return true;
+    Early.push_back(std::move(*line));
+  }
+  return false;
+}
+
+bool TLineClient::Acknowledge(std::string_view line)
+{
+  bool synced = false;
+  try {
+    Send("RPL");
+    synced = Sync();
+  } catch (const std::runtime_error&) {
+    // The server closed meanwhile; there is nothing left to acknowledge.
+  }
+  const std::string wire = Protocol::Scramble(line, Key, Protocol::TDirection::Forward);
+  std::erase(Early, wire);
+  return synced;
+}
+
+std::optional<std::string> TLineClient::ReadUntilAcked(std::string_view prefix, std::chrono::milliseconds timeout)
+{
+  auto line = ReadUntil(prefix, timeout);
+  if (line)
+    Acknowledge(*line);
+  return line;
+}
+
+std::optional<TSystemNotice> TLineClient::ReadNotice(std::chrono::milliseconds timeout)
+{
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto line = left.count() > 0 ? Read(left) : std::nullopt;
+    if (!line)
+      return std::nullopt;
+    if (auto notice = ParseSystemNotice(*line)) {
+      Acknowledge(*line);
+      return notice;
+    }
+  }
+}
+
+std::vector<std::string> TLineClient::Drain(std::chrono::milliseconds time)
+{
+  const auto deadline = std::chrono::steady_clock::now() + time;
+  std::vector<std::string> lines;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto line = left.count() > 0 ? Read(left) : std::nullopt;
+    if (!line)
+      break;
+    Send("RPL");
+    lines.push_back(std::move(*line));
+  }
+  if (!lines.empty())
+    Acknowledge(lines.back());
+  return lines;
+}
+
+std::optional<TSystemNotice> ParseSystemNotice(std::string_view line)
+{
+  constexpr std::string_view toAll = "MSGSystem:";
+  constexpr std::string_view toOne = "SPTSystem$#@";
+  constexpr std::string_view tail = "$#@clRed$#@";
+  const std::size_t end = line.rfind(tail);
+  if (end == std::string_view::npos)
+    return std::nullopt;
+  if (line.starts_with(toAll) && end >= toAll.size())
+    return TSystemNotice{true, {}, std::string(line.substr(toAll.size(), end - toAll.size()))};
+  if (!line.starts_with(toOne))
+    return std::nullopt;
+  const std::string_view rest = line.substr(toOne.size(), end - toOne.size());
+  const std::size_t nickEnd = rest.find(Sep);
+  if (nickEnd == std::string_view::npos)
+    return std::nullopt;
+  return TSystemNotice{false, std::string(rest.substr(0, nickEnd)), std::string(rest.substr(nickEnd + Sep.size()))};
+}
+
+void PrintTo(const TSystemNotice& notice, std::ostream* os)
+{
+  *os << (notice.ToAll ? "{to all" : "{to " + notice.Addressee) << ": \"" << notice.Text << "\"}";
 }
 
 std::optional<std::string> TLineClient::ReadBytes(std::size_t count, std::chrono::milliseconds timeout)

@@ -1,0 +1,212 @@
+// Messages, whispers and plug-in data between clients.
+#include <gmock/gmock.h>
+
+#include <thread>
+
+#include "DateTimeText.h"
+#include "EngineFixture.h"
+
+namespace Testing {
+namespace {
+
+// The line without its last field, which must be a date-time text.
+std::string WithoutTime(const std::optional<std::string>& line)
+{
+  if (!line)
+    return "(no line)";
+  const auto at = line->rfind(Sep);
+  Protocol::TDateTime time;
+  if (at == std::string::npos || !Protocol::TryReadDateTime(line->substr(at + Sep.size()), time))
+    return "(no time) " + *line;
+  return line->substr(0, at);
+}
+
+struct TRelayCase {
+  std::string Sent;
+  std::string Relayed;  // without the time
+};
+
+class Relaying : public TEngineFixture {
+protected:
+  void SetUp() override
+  {
+    TEngineFixture::SetUp();
+    StartServer();
+    auto clients = JoinQuietly({"Jana", "Karel", "Petr"});
+    Jana = std::move(clients[0]);
+    Karel = std::move(clients[1]);
+    Petr = std::move(clients[2]);
+  }
+
+  // No client reads anything (the one that sent included) for a moment.
+  bool AllSilent() { return Jana->Silent(200ms) && Karel->Silent(20ms) && Petr->Silent(20ms); }
+
+  std::unique_ptr<TLineClient> Jana, Karel, Petr;
+};
+
+TEST_F(Relaying, MessageGoesToEveryClientWithANickSenderIncluded)
+{
+  Petr->Send("MSGAhoj v\x9A" "ichni$#@clBlue");
+  for (auto* client : {Jana.get(), Karel.get(), Petr.get()})
+    EXPECT_EQ(WithoutTime(client->ReadAck()), "MSGPetr:Ahoj v\x9A" "ichni$#@clBlue");
+  EXPECT_TRUE(WaitForLog("127.0.0.4 : MSGAhoj v\x9A" "ichni$#@clBlue", 0));
+  EXPECT_TRUE(AllSilent());
+}
+
+// The text is cut to 250 bytes and the colour is written anew from its value.
+TEST_F(Relaying, MessageTextAndColourAsRelayed)
+{
+  const std::string a250(250, 'a');
+  const TRelayCase cases[] = {
+      {"Ahoj$#@clblue", "Ahoj$#@clBlue"},
+      {"Ahoj$#@CLBLUE", "Ahoj$#@clBlue"},
+      {"Ahoj$#@255", "Ahoj$#@clRed"},
+      {"Ahoj$#@16711680", "Ahoj$#@clBlue"},
+      {"Ahoj$#@$00ff0000", "Ahoj$#@clBlue"},
+      {"Ahoj$#@$0080FF40", "Ahoj$#@$0080FF40"},
+      {"Ahoj$#@8453952", "Ahoj$#@$0080FF40"},
+      {"Ahoj$#@nonsense", "Ahoj$#@clBlack"},
+      {"Ahoj$#@", "Ahoj$#@clBlack"},
+      {"Ahoj", "Ahoj$#@clBlack"},
+      {"Ahoj: clRed", "Ahoj: clRed$#@clBlack"},
+      {"$#@clRed", "$#@clRed"},
+      {"", "$#@clBlack"},
+      {a250 + "$#@clRed", a250 + "$#@clRed"},
+      {a250 + "b$#@clRed", a250 + "$#@clRed"},
+      {a250 + std::string(50, 'b') + "$#@clRed", a250 + "$#@clRed"},
+      {a250 + std::string(50, 'b'), a250 + "$#@clBlack"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("MSG" + c.Sent);
+    Petr->Send("MSG" + c.Sent);
+    EXPECT_EQ(WithoutTime(Jana->ReadAck()), "MSGPetr:" + c.Relayed);
+    EXPECT_EQ(WithoutTime(Petr->ReadAck()), "MSGPetr:" + c.Relayed);
+    EXPECT_EQ(WithoutTime(Karel->ReadAck()), "MSGPetr:" + c.Relayed);
+  }
+}
+
+// The addressee and the sender get the same line; it names the addressee as the server knows it.
+TEST_F(Relaying, WhisperGoesToTheAddresseeAndBackToTheSenderOnly)
+{
+  const std::string a250(250, 'a');
+  const TRelayCase cases[] = {
+      {"Jana$#@M\xE1\x9A chvilku?$#@$00804000", "SPTPetr$#@Jana$#@M\xE1\x9A chvilku?$#@$00804000"},
+      {"jana$#@Ahoj$#@clblue", "SPTPetr$#@Jana$#@Ahoj$#@clBlue"},
+      {"Jana$#@Ahoj", "SPTPetr$#@Jana$#@Ahoj$#@clBlack"},
+      {"Jana$#@Ahoj$#@", "SPTPetr$#@Jana$#@Ahoj$#@clBlack"},
+      {"Jana$#@" + a250 + std::string(50, 'b') + "$#@clRed", "SPTPetr$#@Jana$#@" + a250 + "$#@clRed"},
+      {"Jana$#@" + a250 + std::string(50, 'b'), "SPTPetr$#@Jana$#@" + a250 + "$#@clBlack"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("SPT" + c.Sent);
+    Petr->Send("SPT" + c.Sent);
+    EXPECT_EQ(WithoutTime(Jana->ReadAck()), c.Relayed);
+    EXPECT_EQ(WithoutTime(Petr->ReadAck()), c.Relayed);
+  }
+  EXPECT_TRUE(Karel->Silent(200ms));
+}
+
+// Two writes of the same whisper to one client: the first is not yet acknowledged when the second
+// goes out, so it is written again in between.
+TEST_F(Relaying, WhisperToOneselfArrivesTwice)
+{
+  Petr->Send("SPTPetr$#@Pozn\xE1mka$#@clRed");
+  const std::string expected = "SPTPetr$#@Petr$#@Pozn\xE1mka$#@clRed";
+  const auto first = Petr->Read();
+  EXPECT_EQ(WithoutTime(first), expected);
+  EXPECT_EQ(Petr->Read(), first);
+  EXPECT_EQ(WithoutTime(Petr->ReadAck()), expected);
+  EXPECT_TRUE(AllSilent());
+}
+
+// A payload without a separator names nobody: its nick field is empty.
+TEST_F(Relaying, WhisperToAnUnknownNickOnlyTellsTheSender)
+{
+  const TRelayCase cases[] = {
+      {"Nikdo$#@Hal\xF3?$#@clRed", "Nikdo"},
+      {"Jan$#@Hal\xF3?", "Jan"},
+      {"Jana", ""},
+      {"$#@Hal\xF3?$#@clRed", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("SPT" + c.Sent);
+    Petr->Send("SPT" + c.Sent);
+    EXPECT_EQ(WithoutTime(Petr->ReadAck()), "SPTSystem$#@Petr$#@Neexistuj\xED" "c\xED nick (" + c.Relayed + ")$#@clRed");
+  }
+  EXPECT_TRUE(AllSilent());
+}
+
+// Lines end at LF and lose one CR before it, whatever pieces they arrive in.
+TEST_F(Relaying, LinesAreFramedByLfWhateverTheirPieces)
+{
+  Petr->SendRaw("MSGa\rb$#@clRed\r\n");
+  EXPECT_EQ(WithoutTime(Jana->ReadAck()), "MSGPetr:a\rb$#@clRed");
+  Petr->SendRaw("MSGbez CR$#@clRed\n");
+  EXPECT_EQ(WithoutTime(Jana->ReadAck()), "MSGPetr:bez CR$#@clRed");
+  Petr->SendRaw("MSGdva CR$#@clRed\r\r\n");
+  EXPECT_EQ(WithoutTime(Jana->ReadAck()), "MSGPetr:dva CR$#@clBlack");
+  for (const std::string piece : {"MS", "Gpo ", "kous", "c\xED" "ch$#@clRed\r", "\n"}) {
+    Petr->SendRaw(piece);
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(WithoutTime(Jana->ReadAck()), "MSGPetr:po kousc\xED" "ch$#@clRed");
+  Petr->SendRaw("MSGjedna$#@clRed\r\nMSGdve$#@clRed\r\n");
+  EXPECT_EQ(WithoutTime(Jana->Read()), "MSGPetr:jedna$#@clRed");
+  EXPECT_EQ(WithoutTime(Jana->Read()), "MSGPetr:jedna$#@clRed");
+  EXPECT_EQ(WithoutTime(Jana->ReadAck()), "MSGPetr:dve$#@clRed");
+}
+
+TEST_F(Relaying, CodesAreReadInAnyLetterCase)
+{
+  Petr->Send("msgmal\xE1 p\xEDsmena$#@clRed");
+  for (auto* client : {Jana.get(), Karel.get(), Petr.get()})
+    EXPECT_EQ(WithoutTime(client->ReadAck()), "MSGPetr:mal\xE1 p\xEDsmena$#@clRed");
+  Petr->Send("sPtJana$#@tak\xE9$#@clRed");
+  EXPECT_EQ(WithoutTime(Jana->ReadAck()), "SPTPetr$#@Jana$#@tak\xE9$#@clRed");
+  EXPECT_EQ(WithoutTime(Petr->ReadAck()), "SPTPetr$#@Jana$#@tak\xE9$#@clRed");
+}
+
+// Until its nick is accepted a connection does not take part: its messages and whispers go nowhere,
+// not even a notice back, while its other requests are answered.
+TEST_F(Relaying, UnnamedConnectionReachesNobody)
+{
+  auto unnamed = Connect("127.0.0.9");
+  unnamed->Send("MSGAhoj$#@clRed");
+  unnamed->Send("SPTJana$#@Ahoj$#@clRed");
+  unnamed->Send("SPTNikdo$#@Ahoj$#@clRed");
+  unnamed->Send("GL2");
+  EXPECT_EQ(unnamed->ReadAck(), "USLJana1$#@Karel1$#@Petr1$#@");
+  EXPECT_TRUE(AllSilent());
+}
+
+TEST_F(Relaying, PluginDataGoesToTheNamedClientOnly)
+{
+  Petr->Send("CBEjana$#@hra$#@tah 5");
+  EXPECT_EQ(Jana->ReadAck(), "CBEPetr$#@hra$#@tah 5");
+  EXPECT_TRUE(AllSilent());
+}
+
+// Data for a nick nobody has goes nowhere, and the sender carries on as before.
+TEST_F(Relaying, PluginDataForAnUnknownNickIsDropped)
+{
+  Petr->Send("CBENikdo$#@hra");
+  Petr->Send("CBE");
+  Petr->Send("CBEbez oddelovace");
+  EXPECT_TRUE(AllSilent());
+  Petr->Send("GL2");
+  EXPECT_EQ(Petr->ReadAck(), "USLJana1$#@Karel1$#@");
+  Petr->Send("MSGstale tu$#@clRed");
+  EXPECT_EQ(WithoutTime(Jana->ReadAck()), "MSGPetr:stale tu$#@clRed");
+}
+
+TEST_F(Relaying, UnknownCodesAndShortLinesAreIgnored)
+{
+  for (const std::string line : {"XYZAhoj", "", "MS", "M", "MSX$#@clRed", "OFLJana", "USL"})
+    Petr->Send(line);
+  EXPECT_TRUE(AllSilent());
+  Petr->Send("GL2");
+  EXPECT_EQ(Petr->ReadAck(), "USLJana1$#@Karel1$#@");
+}
+
+}  // namespace
+}  // namespace Testing
