@@ -153,7 +153,7 @@ void TServer::SetPort(int port)
 {
   if (port < 0 || port > 65535)
     throw std::invalid_argument("Not a port number: " + std::to_string(port));
-  std::packaged_task<void()> task([this, port] {
+  const auto move = [this, port] {
     std::lock_guard lock(Lock);
     std::error_code ignored;
     Listener.close(ignored);
@@ -165,13 +165,23 @@ void TServer::SetPort(int port)
     Config.TcpPort = static_cast<std::uint16_t>(port);
     if (const std::error_code error = StartListening(1))
       throw std::system_error(error, "Cannot listen on TCP port " + std::to_string(port));
+  };
+  if (Io.get_executor().running_in_this_thread()) {
+    move();
+    return;
+  }
+  // The listener belongs to the io thread; wait there for the outcome.
+  auto done = std::make_shared<std::promise<void>>();
+  auto outcome = done->get_future();
+  asio::post(Io, [move, done] {
+    try {
+      move();
+      done->set_value();
+    } catch (...) {
+      done->set_exception(std::current_exception());
+    }
   });
-  auto done = task.get_future();
-  if (Io.get_executor().running_in_this_thread())
-    task();
-  else
-    asio::post(Io, std::move(task));
-  done.get();
+  outcome.get();
 }
 
 void TServer::ListenerConnect(asio::ip::tcp::socket socket)

@@ -146,5 +146,46 @@ TEST_F(Discovery, DatagramFromAnotherPortIsOnlyLogged)
   EXPECT_EQ(DatagramLogLines("127.0.0.1"), 2);
 }
 
+// Another program holds the TCP port the engine is configured for.
+class TakenPort : public Discovery {
+protected:
+  void SetUp() override
+  {
+    TEngineFixture::SetUp();
+    Holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    ASSERT_EQ(::bind(Holder, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    ASSERT_EQ(::listen(Holder, 1), 0);
+    socklen_t length = sizeof any;
+    ::getsockname(Holder, reinterpret_cast<sockaddr*>(&any), &length);
+    Config.TcpPort = ntohs(any.sin_port);
+  }
+
+  void TearDown() override
+  {
+    Discovery::TearDown();
+    ::close(Holder);
+  }
+
+  int Holder = -1;
+};
+
+// Without its TCP port the engine still runs: it answers searches, and listens once it is given
+// another port.
+TEST_F(TakenPort, EngineStillRunsAndListensAfterSetPort)
+{
+  EXPECT_NO_THROW(StartServer());
+  ASSERT_TRUE(Server);
+  SkipAnnouncement();
+  SendToServer(ClientUdpSocket, "1");
+  ExpectOneAnswer();
+  ASSERT_NO_THROW(Server->SetPort(0));
+  EXPECT_NE(Server->GetPort(), Config.TcpPort);
+  auto jana = Join("Jana", "127.0.0.2");
+  jana->Send("GL2");
+  EXPECT_EQ(jana->ReadAck(), "USL");
+}
+
 }  // namespace
 }  // namespace Testing

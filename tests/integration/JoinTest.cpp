@@ -1,6 +1,8 @@
 // Joining, nicks, lists and leaving over real connections.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "EngineFixture.h"
 
 namespace Testing {
@@ -102,6 +104,50 @@ TEST_F(Joining, OwnNickUnchangedSendsNothing)
   EXPECT_TRUE(clients[1]->Silent(200ms));
 }
 
+// Several connections ask for one nick at the same moment: exactly one gets it.
+TEST_F(Joining, ContestedNickGoesToExactlyOne)
+{
+  std::vector<std::unique_ptr<TLineClient>> contenders;
+  for (int i = 0; i < 5; ++i)
+    contenders.push_back(Connect("127.0.0." + std::to_string(2 + i)));
+  for (const auto& contender : contenders)
+    contender->Send("STNJana");
+  int welcomed = 0;
+  int refused = 0;
+  // The losers may first hear of the winner ("ONL" goes to every other connection).
+  for (const auto& contender : contenders) {
+    const auto lines = contender->Drain(100ms);
+    welcomed += std::ranges::any_of(lines, [](const std::string& l) { return l.starts_with("SPTSystem$#@"); });
+    refused += std::ranges::count(lines, "DPN") > 0;
+  }
+  EXPECT_EQ(welcomed, 1);
+  EXPECT_EQ(refused, 4);
+}
+
+// Even the server-made nick counts: asking for it changes nothing, so the connection stays outside.
+TEST_F(Joining, OwnServerMadeNickSendsNothingEither)
+{
+  auto clients = JoinQuietly({"Jana"});
+  auto unnamed = Connect("127.0.0.9");
+  unnamed->Send("STN" + NickAt(1));
+  unnamed->Send("GL2");
+  EXPECT_EQ(unnamed->ReadAck(), "USLJana1$#@");
+  EXPECT_TRUE(clients[0]->Silent(200ms));
+  EXPECT_FALSE(Locked([](ServerU::TServer& s) { return s.Clients.Item(1).Named; }));
+}
+
+// Nicks fold the ASCII letters only: accented capitals make another nick.
+TEST_F(Joining, TakenNickIsFoundIgnoringAsciiCaseOnly)
+{
+  auto clients = JoinQuietly({"Ji\xF8\xED"});  // Jiří
+  auto asking = Connect("127.0.0.9");
+  asking->Send("STNji\xF8\xED");
+  EXPECT_EQ(asking->ReadAck(), "DPN");
+  asking->Send("STNJI\xD8\xCD");  // JIŘÍ
+  EXPECT_THAT(asking->ReadUntilAcked("LCS"), Optional(std::string("LCS5")));
+  EXPECT_EQ(clients[0]->ReadAck(), "ONLJI\xD8\xCD" "1");
+}
+
 TEST_F(Joining, LaterNickChangesGoToTheOthersAsChn)
 {
   auto clients = JoinQuietly({"Jana", "Karel"});
@@ -192,6 +238,23 @@ TEST_F(Joining, DestroyingTheEngineSendsSdwToClientsWithANick)
   }
   EXPECT_EQ(unnamed->Read(), std::nullopt);
   EXPECT_TRUE(unnamed->WaitClosed());
+}
+
+// Moving the listener ends every connection; clients come back on the new port.
+TEST_F(Joining, NewPortClosesEveryConnectionAndListensThere)
+{
+  auto clients = JoinQuietly({"Jana", "Karel"});
+  auto unnamed = Connect("127.0.0.9");
+  const int oldPort = Server->GetPort();
+  ASSERT_NO_THROW(Server->SetPort(0));
+  for (const auto& client : clients)
+    EXPECT_TRUE(client->WaitClosed());
+  EXPECT_TRUE(unnamed->WaitClosed());
+  EXPECT_TRUE(WaitForClients(0));
+  EXPECT_NE(Server->GetPort(), oldPort);
+  auto jana = Join("Jana", "127.0.0.2");
+  jana->Send("GL2");
+  EXPECT_EQ(jana->ReadAck(), "USL");
 }
 
 }  // namespace

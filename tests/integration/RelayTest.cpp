@@ -1,7 +1,9 @@
 // Messages, whispers and plug-in data between clients.
 #include <gmock/gmock.h>
 
+#include <map>
 #include <thread>
+#include <vector>
 
 #include "DateTimeText.h"
 #include "EngineFixture.h"
@@ -19,6 +21,21 @@ std::string WithoutTime(const std::optional<std::string>& line)
   if (at == std::string::npos || !Protocol::TryReadDateTime(line->substr(at + Sep.size()), time))
     return "(no time) " + *line;
   return line->substr(0, at);
+}
+
+// Up to `count` lines without their times, read without acknowledging: each line but the first
+// then comes after a resend of the one before, which is left out.
+std::vector<std::string> DistinctLines(TLineClient& client, std::size_t count)
+{
+  std::vector<std::string> lines;
+  while (lines.size() < count) {
+    const auto line = client.Read(1s);
+    if (!line)
+      break;
+    if (lines.empty() || lines.back() != WithoutTime(line))
+      lines.push_back(WithoutTime(line));
+  }
+  return lines;
 }
 
 struct TRelayCase {
@@ -206,6 +223,36 @@ TEST_F(Relaying, UnknownCodesAndShortLinesAreIgnored)
   EXPECT_TRUE(AllSilent());
   Petr->Send("GL2");
   EXPECT_EQ(Petr->ReadAck(), "USLJana1$#@Karel1$#@");
+}
+
+// Three clients talk at once. Every line reaches every client whole and once, each sender's lines
+// in the order sent, and all clients in the same order: the engine writes under one lock.
+TEST_F(Relaying, ConcurrentSendersReachEveryoneOnceInOneOrder)
+{
+  constexpr int perSender = 100;
+  std::vector<std::thread> senders;
+  for (auto* client : {Jana.get(), Karel.get(), Petr.get()})
+    senders.emplace_back([client] {
+      for (int i = 0; i < perSender; ++i)
+        client->Send("MSG" + std::to_string(i) + "$#@clRed");
+    });
+  for (auto& sender : senders)
+    sender.join();
+
+  std::vector<std::vector<std::string>> seen;
+  for (auto* client : {Jana.get(), Karel.get(), Petr.get()})
+    seen.push_back(DistinctLines(*client, 3 * perSender));
+  ASSERT_EQ(seen[0].size(), 3u * perSender);
+  std::map<std::string, int> next;
+  for (const auto& line : seen[0]) {
+    const auto colon = line.find(':');
+    ASSERT_NE(colon, std::string::npos) << line;
+    const std::string nick = line.substr(3, colon - 3);
+    EXPECT_EQ(line.substr(colon), ":" + std::to_string(next[nick]++) + "$#@clRed");
+  }
+  EXPECT_EQ(next, (std::map<std::string, int>{{"Jana", perSender}, {"Karel", perSender}, {"Petr", perSender}}));
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_EQ(seen[2], seen[0]);
 }
 
 }  // namespace
