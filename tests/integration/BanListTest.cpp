@@ -9,14 +9,8 @@ namespace {
 using ::testing::Optional;
 using ::testing::StartsWith;
 
-class Banning : public TEngineFixture {
+class Banning : public TRunningEngine {
 protected:
-  void SetUp() override
-  {
-    TEngineFixture::SetUp();
-    StartServer();
-  }
-
   void Ban(const std::string& entry)
   {
     Locked([&](ServerU::TServer& s) { s.BanList.push_back(entry); return 0; });

@@ -18,14 +18,8 @@ std::string Unscramble(const std::optional<std::string>& raw, const std::string&
   return raw ? Protocol::Scramble(*raw, key, Protocol::TDirection::Back) : "(no line)";
 }
 
-class Cipher : public TEngineFixture {
+class Cipher : public TRunningEngine {
 protected:
-  void SetUp() override
-  {
-    TEngineFixture::SetUp();
-    StartServer();
-  }
-
   // Joins with the key already set on both sides.
   std::unique_ptr<TLineClient> JoinWithKey(const std::string& nick, const std::string& source, const std::string& key)
   {

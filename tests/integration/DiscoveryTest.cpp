@@ -29,14 +29,8 @@ std::optional<TDatagram> Receive(int socket, std::chrono::milliseconds timeout)
   return TDatagram{std::string(buffer, static_cast<std::size_t>(n)), ntohs(from.sin_port)};
 }
 
-class Discovery : public TEngineFixture {
+class Discovery : public TRunningEngine {
 protected:
-  void SetUp() override
-  {
-    TEngineFixture::SetUp();
-    StartServer();
-  }
-
   void TearDown() override
   {
     if (OtherSocket >= 0)

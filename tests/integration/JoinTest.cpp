@@ -11,14 +11,8 @@ namespace {
 using ::testing::Optional;
 using ::testing::StartsWith;
 
-class Joining : public TEngineFixture {
+class Joining : public TRunningEngine {
 protected:
-  void SetUp() override
-  {
-    TEngineFixture::SetUp();
-    StartServer();
-  }
-
   std::string NickAt(int index)
   {
     return Locked([index](ServerU::TServer& s) { return s.Clients.Item(index).Nick; });

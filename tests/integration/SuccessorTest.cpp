@@ -8,14 +8,8 @@
 namespace Testing {
 namespace {
 
-class Successor : public TEngineFixture {
+class Successor : public TRunningEngine {
 protected:
-  void SetUp() override
-  {
-    TEngineFixture::SetUp();
-    StartServer();
-  }
-
   // Joins and, unless `canHost` is empty, says with "RCS" whether it can start a server.
   std::unique_ptr<TLineClient> JoinHost(const std::string& nick, const std::string& source, const std::string& canHost)
   {

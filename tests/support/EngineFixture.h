@@ -61,4 +61,14 @@ private:
   std::vector<TLogLine> Log;
 };
 
+// The same with the engine started, for tests that need no other configuration.
+class TRunningEngine : public TEngineFixture {
+protected:
+  void SetUp() override
+  {
+    TEngineFixture::SetUp();
+    StartServer();
+  }
+};
+
 }  // namespace Testing
