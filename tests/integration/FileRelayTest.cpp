@@ -234,7 +234,10 @@ TEST_F(FileRelay, LargeFileStreamsThroughInLittleMemory)
   EXPECT_TRUE(jana->ReadUntil("SPTKarel$#@Jana$#@jeste tu jsem$#@clBlack$#@"));
 
   const long grown = PeakKiB() - before;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // A sanitizer keeps freed blocks in quarantine, so the process's peak says nothing there.
   EXPECT_LT(grown, 8 * 1024) << "peak memory grew by " << grown << " KiB for a 40 MiB file";
+#endif
   EXPECT_TRUE(BridgeFiles().empty());
 }
 
