@@ -227,10 +227,16 @@ void TServer::ConnectionLine(const TConnectionPtr& connection, const std::string
 void TServer::FailConnection(const TConnectionPtr& connection)
 {
   connection->Abort();
+  DisconnectQuietly(connection);
+}
+
+void TServer::DisconnectQuietly(const TConnectionPtr& connection)
+{
   try {
     ListenerDisconnect(connection);
-  } catch (const std::exception&) {
-    // The record is gone either way; nothing else depends on this connection.
+  } catch (const std::exception& e) {
+    // The connection is closed either way; an error here must not reach the io thread.
+    ListenerStatus(std::string("Disconnect handling failed: ") + e.what());
   }
 }
 
@@ -250,12 +256,8 @@ void TServer::ConnectionEnded(const TConnectionPtr& connection, std::error_code 
   // Close rather than abort: what is queued still goes out, such as a file the sender sent itself.
   connection->Close();
   std::lock_guard lock(Lock);
-  if (ShuttingDown)
-    return;
-  try {
-    ListenerDisconnect(connection);
-  } catch (const std::exception&) {
-  }
+  if (!ShuttingDown)
+    DisconnectQuietly(connection);
 }
 
 void TServer::ConnectionWriteFailed(const TConnectionPtr& connection)

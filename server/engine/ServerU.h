@@ -123,6 +123,7 @@ private:
   void ListenerStatus(const std::string& text);
   void Dispatch(const TConnectionPtr& connection, int index, const std::string& code, const std::string& payload);
   void FailConnection(const TConnectionPtr& connection);
+  void DisconnectQuietly(const TConnectionPtr& connection);
 
   // Dispatch handlers.
   void OnMessage(const TConnectionPtr&, int index, const std::string& payload);
