@@ -18,8 +18,8 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD)
 
-# Tests run in a private network namespace; packages and the build need the real network, so they
-# happen before, outside it.
+# Tests run in a private network namespace (scripts/in-private-net: unshare --net, only loopback
+# up); packages and the build need the real network, so they happen before, outside it.
 test: build
 	scripts/in-private-net ctest --test-dir $(BUILD) --output-on-failure -j2
 
