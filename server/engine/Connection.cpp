@@ -104,32 +104,31 @@ void TConnection::ReportEnded(std::error_code error)
 
 bool TConnection::Write(std::string bytes)
 {
+  const std::size_t size = bytes.size();
+  return Enqueue(std::move(bytes), size);
+}
+
+void TConnection::WriteFile(std::shared_ptr<TFileStream> file)
+{
+  // The file's bytes stream from disk; only what is held in memory counts against the limit.
+  Enqueue(std::move(file), 0);
+}
+
+bool TConnection::Enqueue(TItem item, std::size_t size)
+{
   std::unique_lock lock(Mutex);
   if (IsClosing || IsClosed)
     return true;
-  if (Queued + bytes.size() > Config.OutboundLimit)
+  if (Queued + size > Config.OutboundLimit)
     return false;
-  Queued += bytes.size();
-  Queue.emplace_back(std::move(bytes));
+  Queued += size;
+  Queue.push_back(std::move(item));
   if (!Writing) {
     Writing = true;
     lock.unlock();
     asio::post(Socket.get_executor(), [self = shared_from_this()] { self->DoWrite(); });
   }
   return true;
-}
-
-void TConnection::WriteFile(std::shared_ptr<TFileStream> file)
-{
-  std::unique_lock lock(Mutex);
-  if (IsClosing || IsClosed)
-    return;
-  Queue.emplace_back(std::move(file));
-  if (!Writing) {
-    Writing = true;
-    lock.unlock();
-    asio::post(Socket.get_executor(), [self = shared_from_this()] { self->DoWrite(); });
-  }
 }
 
 void TConnection::DoWrite()

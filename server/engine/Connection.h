@@ -77,6 +77,7 @@ public:
 private:
   using TItem = std::variant<std::string, std::shared_ptr<TFileStream>>;
 
+  bool Enqueue(TItem item, std::size_t size);
   void DoRead();
   void HandleRead(std::error_code error, std::size_t size);
   void DeliverLines();

@@ -38,11 +38,16 @@ void TKlient::Send(const std::string& line)
     bytes = Protocol::FrameLine(Pending);
   bytes += Protocol::FrameLine(line);
   Pending = line;
-  if (Connection->Write(std::move(bytes)))
-    return;
+  if (!Connection->Write(std::move(bytes)))
+    LoseConnection();
+}
+
+void TKlient::LoseConnection()
+{
   const TConnectionPtr failed = std::move(Connection);
   Connection.reset();
-  failed->Abort();
+  if (failed)
+    failed->Abort();
   if (OnSendError)
     OnSendError(*this);
 }

@@ -19,6 +19,8 @@ public:
   // never throws. Nothing happens without a connection.
   void Send(const std::string& line);
   void Acknowledge() { Pending.clear(); }
+  // A write to the connection failed: lets go of it, closes it and raises OnSendError.
+  void LoseConnection();
 
   // Peer address, or "Fail thread" without a connection.
   std::string PeerIP() const;

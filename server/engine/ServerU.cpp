@@ -269,14 +269,11 @@ void TServer::ConnectionWriteFailed(const TConnectionPtr& connection)
 
 void TServer::WriteFailed(const TConnectionPtr& connection)
 {
-  connection->Abort();
   const int index = Clients.IndexOfConnection(connection.get());
   if (index == -1)
-    return;
-  TKlient& record = Clients.Item(index);
-  record.Connection.reset();
-  if (record.OnSendError)
-    record.OnSendError(record);
+    connection->Abort();
+  else
+    Clients.Item(index).LoseConnection();
 }
 
 // ---- one line
