@@ -487,6 +487,12 @@ void TServer::SendDatagram(std::string_view text, std::uint16_t port)
   // A network without a route for the broadcast is not worth failing over: nobody would hear it.
 }
 
+void TServer::BroadcastDatagram(const std::string& text, std::uint16_t port)
+{
+  // The discovery socket belongs to the io thread, which may be receiving on it right now.
+  asio::post(Io, [this, text, port] { SendDatagram(text, port); });
+}
+
 void TServer::DoReceiveDatagram()
 {
   Discovery.async_receive_from(asio::buffer(DatagramBuffer), DatagramSender, [this](std::error_code error, std::size_t) {

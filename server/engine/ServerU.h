@@ -59,6 +59,8 @@ public:
   // the port cannot be listened on. Call without holding the engine lock.
   void SetPort(int port);
   std::uint16_t DiscoveryPort() const { return UdpPort; }
+  // Sends `text` as one datagram from the discovery socket to the broadcast address and `port`.
+  void BroadcastDatagram(const std::string& text, std::uint16_t port);
   // Announces the change to every client with the old key, then takes the new one.
   void SetKey(const std::string& key);
 

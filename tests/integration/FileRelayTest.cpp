@@ -306,7 +306,7 @@ TEST_F(FileRelay, EngineDestroyedMidRelayLeavesNothing)
   petr->Send("SFEnedokonceny.bin$#@Jana");
   petr->SendRaw(Content(0, 64 * 1024));
   ASSERT_TRUE(WaitForBridgeFiles(1));
-  Server.reset();
+  StopServer();
   EXPECT_TRUE(BridgeFiles().empty());
   // Jana was told of the shutdown, and of no file.
   while (const auto line = jana->Read(1s))

@@ -225,7 +225,7 @@ TEST_F(Joining, DestroyingTheEngineSendsSdwToClientsWithANick)
 {
   auto clients = JoinQuietly({"Jana", "Karel"});
   auto unnamed = Connect("127.0.0.9");
-  Server.reset();
+  StopServer();
   for (const auto& client : clients) {
     EXPECT_EQ(client->Read(), "SDW");
     EXPECT_TRUE(client->WaitClosed());

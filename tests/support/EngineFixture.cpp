@@ -33,9 +33,15 @@ void TEngineFixture::SetUp()
   Config.RelayFolder = RelayFolder.string();
 }
 
+void TEngineFixture::StopServer()
+{
+  OwnedServer.reset();
+  Server = nullptr;
+}
+
 void TEngineFixture::TearDown()
 {
-  Server.reset();
+  StopServer();
   if (ClientUdpSocket >= 0)
     ::close(ClientUdpSocket);
   std::error_code ignored;
@@ -44,7 +50,8 @@ void TEngineFixture::TearDown()
 
 void TEngineFixture::StartServer()
 {
-  Server = std::make_unique<ServerU::TServer>(Config);
+  OwnedServer = std::make_unique<ServerU::TServer>(Config);
+  Server = OwnedServer.get();
   std::lock_guard lock(Server->EngineLock());
   Server->OnLog = [this](const std::string& text, int kind) {
     {

@@ -27,6 +27,8 @@ protected:
 
   // Starts the engine; tests may change Config first.
   void StartServer();
+  // Destroys the engine started by StartServer (its clients get "SDW").
+  void StopServer();
   // Connects and takes a nick, reading the join lines ("ONL" to no one else here, welcome, "LCS").
   std::unique_ptr<TLineClient> Join(const std::string& nick, const std::string& source = "127.0.0.1");
   std::unique_ptr<TLineClient> Connect(const std::string& source = "127.0.0.1");
@@ -51,7 +53,9 @@ protected:
   }
 
   ServerU::TServerConfig Config;
-  std::unique_ptr<ServerU::TServer> Server;
+  // The engine the helpers talk to: the one StartServer made, or one a test hosts otherwise.
+  ServerU::TServer* Server = nullptr;
+  std::unique_ptr<ServerU::TServer> OwnedServer;
   std::filesystem::path RelayFolder;
   int ClientUdpSocket = -1;  // bound to Config.ClientUdpPort, reads the server's datagrams
 

@@ -1,0 +1,76 @@
+#include "ToolsServer.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "CodePage.h"
+#include "ServerExports.h"
+
+namespace ServerControl {
+
+TToolsServer::TToolsServer(ServerU::TServerConfig config)
+    : Server(std::make_unique<ServerU::TServer>(std::move(config)))
+{
+  Server->OnLog = [this](const std::string& text, int kind) { Log(text, kind); };
+}
+
+TToolsServer::~TToolsServer()
+{
+  Server.reset();
+}
+
+void TToolsServer::PostToConsole()
+{
+  QCoreApplication::postEvent(ConsoleWindow, new QEvent(QEvent::Type(ServerConsoleEvent)));
+}
+
+void TToolsServer::Log(const std::string& text, int kind)
+{
+  std::lock_guard lock(QueueLock);
+  if (!ConsoleWindow || !ConsoleQueue.Push(text, kind))
+    return;
+  PostToConsole();
+}
+
+void TToolsServer::AttachConsole(QObject* window)
+{
+  std::lock_guard lock(QueueLock);
+  ConsoleWindow = window;
+  if (ConsoleWindow)
+    PostToConsole();
+}
+
+bool TToolsServer::ReadConsole(std::uint8_t& kind, std::string& text)
+{
+  std::lock_guard lock(QueueLock);
+  if (!ConsoleQueue.Take(kind, text))
+    return false;
+  if (ConsoleWindow)
+    PostToConsole();
+  return true;
+}
+
+void TToolsServer::DetachConsole()
+{
+  std::lock_guard lock(QueueLock);
+  ConsoleWindow = nullptr;
+}
+
+void TToolsServer::Report(int number, const std::string& text)
+{
+  switch (number) {
+  case 0: Log("Send broadcast to port " + text, 2); break;
+  case 1: Log("DefaultPort set to " + text, 4); break;
+  case 2: Log(Protocol::Utf8ToCp1250("Neexistující nick (") + text + ")", 3); break;
+  case 3: Log("Send sysmsg (" + text + ")", 2); break;
+  case 4: Log("Message she will crypted", 4); break;
+  default: break;
+  }
+}
+
+void TToolsServer::ShowSettings(QWidget*)
+{
+  // The server's settings dialog comes with the desktop host's windows.
+}
+
+}  // namespace ServerControl

@@ -1,0 +1,46 @@
+#pragma once
+// A program started for a test, with its standard input and output on pipes. The process is
+// killed and reaped when the object goes, whatever the test did.
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Testing {
+
+class TChildProcess {
+public:
+  // Starts `program` with `arguments`; `environment` is added to (and overrides) this process's.
+  TChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                const std::map<std::string, std::string>& environment = {});
+  ~TChildProcess();
+  TChildProcess(const TChildProcess&) = delete;
+  TChildProcess& operator=(const TChildProcess&) = delete;
+
+  void Write(const std::string& text);
+  void CloseInput();
+  // The next line of standard output without its newline; nullopt on timeout or end of output.
+  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout = std::chrono::seconds(3));
+  // Reads lines until one equals `line` (true) or the time is up.
+  bool WaitForLine(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(3));
+  // Every line read so far.
+  const std::vector<std::string>& Lines() const { return Seen; }
+
+  void Signal(int signal);
+  // The exit status once the process ended within the time (a signal death as 128 + signal).
+  std::optional<int> Wait(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  bool Running();
+
+private:
+  pid_t Pid = -1;
+  int Input = -1;
+  int Output = -1;
+  std::string Buffer;
+  std::vector<std::string> Seen;
+  std::optional<int> Status;
+};
+
+}  // namespace Testing
