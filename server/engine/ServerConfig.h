@@ -27,8 +27,9 @@ struct TServerConfig {
   std::size_t OutboundLimit = ServerU::OutboundLimit;
   std::string RelayFolder = ".";  // where the temporary relay files go
 
-  // Defaults overridden by CHAT_TCP_PORT, CHAT_SERVER_UDP_PORT, CHAT_CLIENT_UDP_PORT and
-  // CHAT_BROADCAST_ADDRESS. A variable that is not a valid port is an error.
+  // Defaults overridden by CHAT_TCP_PORT, CHAT_SERVER_UDP_PORT, CHAT_CLIENT_UDP_PORT,
+  // CHAT_BROADCAST_ADDRESS and CHAT_PING_INTERVAL_MS (for tests that cannot wait for 30 s rounds).
+  // A variable that is not a valid port or a positive number is an error.
   static TServerConfig FromEnvironment();
 };
 
