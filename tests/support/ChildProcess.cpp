@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +16,16 @@
 namespace Testing {
 
 TChildProcess::TChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                             const std::map<std::string, std::string>& environment)
+                             const std::map<std::string, std::string>& environment,
+                             const std::string& networkNamespace)
 {
+  int namespaceFd = -1;
+  if (!networkNamespace.empty()) {
+    namespaceFd = ::open(networkNamespace.c_str(), O_RDONLY | O_CLOEXEC);
+    if (namespaceFd < 0)
+      throw std::runtime_error("cannot open " + networkNamespace);
+  }
+  const pid_t parent = ::getpid();
   int input[2];
   int output[2];
   if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
@@ -46,11 +57,18 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
   if (Pid < 0)
     throw std::runtime_error("fork failed");
   if (Pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+      ::_exit(127);
+    if (namespaceFd >= 0 && ::setns(namespaceFd, CLONE_NEWNET) != 0)
+      ::_exit(126);
     ::dup2(input[0], STDIN_FILENO);
     ::dup2(output[1], STDOUT_FILENO);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
+  if (namespaceFd >= 0)
+    ::close(namespaceFd);
   ::close(input[0]);
   ::close(output[1]);
   Input = input[1];
@@ -150,6 +168,25 @@ std::optional<int> TChildProcess::Wait(std::chrono::milliseconds timeout)
   while (Running() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return Status;
+}
+
+void RunCommand(const std::vector<std::string>& words)
+{
+  std::vector<std::string> copy = words;
+  std::vector<char*> argv;
+  for (auto& word : copy)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::string line;
+  for (const auto& word : words)
+    line += (line.empty() ? "" : " ") + word;
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    throw std::runtime_error("cannot run: " + line);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("failed: " + line);
 }
 
 }  // namespace Testing

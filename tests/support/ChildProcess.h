@@ -14,8 +14,11 @@ namespace Testing {
 class TChildProcess {
 public:
   // Starts `program` with `arguments`; `environment` is added to (and overrides) this process's.
+  // With `networkNamespace` (a path such as /proc/PID/ns/net) the program runs in that network
+  // namespace. The program is killed when the test process dies, however it dies.
   TChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                const std::map<std::string, std::string>& environment = {});
+                const std::map<std::string, std::string>& environment = {},
+                const std::string& networkNamespace = {});
   ~TChildProcess();
   TChildProcess(const TChildProcess&) = delete;
   TChildProcess& operator=(const TChildProcess&) = delete;
@@ -42,5 +45,8 @@ private:
   std::vector<std::string> Seen;
   std::optional<int> Status;
 };
+
+// Runs a command to its end (for tools such as ip); throws with the command line when it fails.
+void RunCommand(const std::vector<std::string>& words);
 
 }  // namespace Testing
