@@ -1,0 +1,13 @@
+#pragma once
+// Waiting on the GUI thread without freezing it: pending events (window events, socket data,
+// timers) keep running while the wait lasts, so handlers can run nested inside it.
+#include <chrono>
+#include <functional>
+
+namespace KlientU {
+
+// Lets events run until `done` gives true or `bound` has passed; true when done. `done` is
+// checked first, so a condition already met returns at once.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds bound);
+
+}  // namespace KlientU

@@ -1,0 +1,216 @@
+// The search for servers on the loopback broadcast: the real engine's answer and announcement,
+// scripted servers on other loopback addresses, stopping, and searches that overlap.
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include <QTimer>
+
+#include "SessionFixture.h"
+
+namespace Testing {
+namespace {
+
+using KlientU::TSearchEnd;
+
+int BoundUdp(const std::string& ip, std::uint16_t port)
+{
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  ::inet_pton(AF_INET, ip.c_str(), &address.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::uint16_t FreeUdpPort()
+{
+  const int fd = BoundUdp("0.0.0.0", 0);
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+void SendDatagram(int fd, std::uint16_t port, std::string_view text)
+{
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  ::inet_pton(AF_INET, "127.255.255.255", &to.sin_addr);
+  ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
+// Servers that answer every probe, each from its own loopback address on the servers' port.
+class TScriptedServers {
+public:
+  TScriptedServers(std::uint16_t serverPort, std::uint16_t clientPort, const std::vector<std::string>& addresses)
+  {
+    Listener = BoundUdp("0.0.0.0", serverPort);
+    for (const auto& address : addresses)
+      Senders.push_back(BoundUdp(address, serverPort));
+    Thread = std::thread([this, clientPort] {
+      char buffer[64];
+      while (!Stop) {
+        pollfd entry{Listener, POLLIN, 0};
+        if (::poll(&entry, 1, 20) <= 0)
+          continue;
+        if (::recv(Listener, buffer, sizeof buffer, 0) <= 0)
+          continue;
+        ++Probes;
+        for (const int sender : Senders)
+          SendDatagram(sender, clientPort, "SERVER");
+      }
+    });
+  }
+  ~TScriptedServers()
+  {
+    Stop = true;
+    Thread.join();
+    ::close(Listener);
+    for (const int sender : Senders)
+      ::close(sender);
+  }
+  bool Ready() const
+  {
+    return Listener >= 0 && std::all_of(Senders.begin(), Senders.end(), [](int fd) { return fd >= 0; });
+  }
+  std::atomic<int> Probes{0};
+
+private:
+  int Listener = -1;
+  std::vector<int> Senders;
+  std::atomic<bool> Stop{false};
+  std::thread Thread;
+};
+
+using SessionSearch = TSessionFixture;
+
+TEST_F(SessionSearch, FindsTheEngineOnTheLoopbackBroadcast)
+{
+  StartServer();
+  auto session = NewSession("Petr");
+  session->Config.SearchTime = 10s;
+  EXPECT_EQ(session->FindServer(), "127.0.0.1");
+  EXPECT_EQ(session->LastSearch(), TSearchEnd::Answered);
+  EXPECT_TRUE(WaitForLog("UDP incomming msg from 127.0.0.1", 4));
+}
+
+TEST_F(SessionSearch, SearchAndConnectJoinsTheServerFound)
+{
+  StartServer();
+  auto session = NewSession("Petr");
+  session->SearchAndConnect();
+  EXPECT_TRUE(session->IsConnected());
+  EXPECT_TRUE(Spin([&] { return IndexOfNick("Petr") != -1; }));
+}
+
+TEST_F(SessionSearch, StopSearchEndsItEarly)
+{
+  // Nobody answers: only the stop can end this search before its minute is up.
+  auto session = NewSession("Petr");
+  session->Config.ServerUdpPort = FreeUdpPort();
+  session->Config.SearchTime = 60s;
+  QTimer::singleShot(100ms, [&] { session->StopSearch(); });
+  EXPECT_EQ(session->FindServer(), "127.0.0.1");
+  EXPECT_EQ(session->LastSearch(), TSearchEnd::Stopped);
+  EXPECT_FALSE(session->SearchStopped);
+}
+
+TEST_F(SessionSearch, AStopAskedForBeforeEndsTheNextSearchOnly)
+{
+  auto session = NewSession("Petr");
+  session->Config.ServerUdpPort = FreeUdpPort();
+  session->Config.SearchTime = 60s;
+  session->StopSearch();
+  EXPECT_EQ(session->FindServer(), "127.0.0.1");
+  EXPECT_EQ(session->LastSearch(), TSearchEnd::Stopped);
+  session->Config.SearchTime = 200ms;
+  EXPECT_EQ(session->FindServer(), "127.0.0.1");
+  EXPECT_EQ(session->LastSearch(), TSearchEnd::TimedOut);
+}
+
+TEST_F(SessionSearch, FindsAServerThatStartsWhileItSearches)
+{
+  Config.ServerUdpPort = FreeUdpPort();
+  auto session = NewSession("Petr");
+  session->Config.ServerUdpPort = Config.ServerUdpPort;
+  session->Config.SearchTime = 60s;
+  // The probe went out before the server existed; its announcement is what is heard.
+  QTimer::singleShot(200ms, [&] { StartServer(); });
+  EXPECT_EQ(session->FindServer(), "127.0.0.1");
+  EXPECT_EQ(session->LastSearch(), TSearchEnd::Answered);
+}
+
+TEST_F(SessionSearch, FindServersListsEachServerOnceButNeverThisMachine)
+{
+  const std::uint16_t serverPort = FreeUdpPort();
+  TScriptedServers servers(serverPort, Config.ClientUdpPort, {"127.0.0.2", "127.0.0.3", "127.0.0.1"});
+  ASSERT_TRUE(servers.Ready());
+  auto session = NewSession("Petr");
+  session->Config.ServerUdpPort = serverPort;
+  session->Config.SearchTime = 1s;
+  std::vector<std::string> list{"127.0.0.3"};
+  std::vector<std::pair<int, int>> progress;
+  session->FindServers(&list, [&](int position, int maximum) { progress.emplace_back(position, maximum); });
+  EXPECT_EQ(list, (std::vector<std::string>{"127.0.0.3", "127.0.0.2"}));
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front(), std::make_pair(0, 1));
+  EXPECT_EQ(progress.back(), std::make_pair(1, 1));
+  // Each answer taken sends a fresh probe, but no more than ten after the first.
+  EXPECT_GE(servers.Probes.load(), 2);
+  EXPECT_LE(servers.Probes.load(), 1 + KlientU::TSearchRun::MaxReprobes);
+  // Without a list or a bar it still runs.
+  EXPECT_NO_THROW(session->FindServers(nullptr));
+}
+
+TEST_F(SessionSearch, SearchesThatOverlapShareOneAnswer)
+{
+  const std::uint16_t serverPort = FreeUdpPort();
+  const int announcer = BoundUdp("127.0.0.2", serverPort);
+  ASSERT_GE(announcer, 0);
+  auto first = NewSession("Ann");
+  auto second = NewSession("Bob");
+  for (auto* session : {first.get(), second.get()}) {
+    session->Config.ServerUdpPort = serverPort;
+    session->Config.SearchTime = 60s;
+  }
+  std::string inner;
+  // A second search starts inside the first one's wait; then a server announces itself.
+  QTimer::singleShot(50ms, [&] { inner = second->FindServer(); });
+  QTimer::singleShot(300ms, [&] { SendDatagram(announcer, Config.ClientUdpPort, "Activate"); });
+  EXPECT_EQ(first->FindServer(), "127.0.0.2");
+  EXPECT_EQ(inner, "127.0.0.2");
+  EXPECT_EQ(first->LastSearch(), TSearchEnd::Answered);
+  EXPECT_EQ(second->LastSearch(), TSearchEnd::Answered);
+  ::close(announcer);
+}
+
+TEST_F(SessionSearch, DatagramsFromOtherPortsAreNoAnswer)
+{
+  const std::uint16_t serverPort = FreeUdpPort();
+  const int stranger = BoundUdp("127.0.0.2", FreeUdpPort());
+  auto session = NewSession("Petr");
+  session->Config.ServerUdpPort = serverPort;
+  session->Config.SearchTime = 500ms;
+  QTimer::singleShot(50ms, [&] { SendDatagram(stranger, Config.ClientUdpPort, "SERVER"); });
+  EXPECT_EQ(session->FindServer(), "127.0.0.1");
+  EXPECT_EQ(session->LastSearch(), TSearchEnd::TimedOut);
+  ::close(stranger);
+}
+
+}  // namespace
+}  // namespace Testing
