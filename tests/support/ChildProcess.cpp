@@ -130,18 +130,30 @@ std::optional<std::string> TChildProcess::ReadLine(std::chrono::milliseconds tim
   }
 }
 
-bool TChildProcess::WaitForLine(const std::string& line, std::chrono::milliseconds timeout)
+std::optional<std::string> TChildProcess::WaitFor(const std::function<bool(const std::string&)>& wanted,
+                                                  std::chrono::milliseconds timeout)
 {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
+  for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      return std::nullopt;
     const auto next = ReadLine(left);
     if (!next)
-      return false;
-    if (*next == line)
-      return true;
+      return std::nullopt;
+    if (wanted(*next))
+      return next;
   }
-  return false;
+}
+
+bool TChildProcess::WaitForLine(const std::string& line, std::chrono::milliseconds timeout)
+{
+  return WaitFor([&](const std::string& next) { return next == line; }, timeout).has_value();
+}
+
+std::optional<std::string> TChildProcess::WaitForPrefix(const std::string& prefix, std::chrono::milliseconds timeout)
+{
+  return WaitFor([&](const std::string& next) { return next.starts_with(prefix); }, timeout);
 }
 
 void TChildProcess::Signal(int signal)

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ public:
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout = std::chrono::seconds(3));
   // Reads lines until one equals `line` (true) or the time is up.
   bool WaitForLine(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(3));
+  // Reads lines until one starts with `prefix` and returns it; nullopt when the time is up.
+  std::optional<std::string> WaitForPrefix(const std::string& prefix, std::chrono::milliseconds timeout = std::chrono::seconds(3));
   // Every line read so far.
   const std::vector<std::string>& Lines() const { return Seen; }
 
@@ -38,6 +41,8 @@ public:
   bool Running();
 
 private:
+  std::optional<std::string> WaitFor(const std::function<bool(const std::string&)>& wanted, std::chrono::milliseconds timeout);
+
   pid_t Pid = -1;
   int Input = -1;
   int Output = -1;
