@@ -34,8 +34,12 @@ void TServer::FinishRelay(TRelay& relay, const TConnectionPtr& connection)
     return;  // the file is discarded with the relay
   const auto record = Clients.Record(addressee);
   Unicast("IFE" + relay.Name + "$#@" + Clients.Item(sender).Nick, addressee);
-  if (!record->Removed && record->Connection)
+  if (!record->Removed && record->Connection) {
     record->Connection->WriteFile(relay.File->Finish());
+    // Written again in front of the next line, the announcement would come without its bytes and
+    // the receiver would take that line for a file.
+    record->Acknowledge();
+  }
 }
 
 }  // namespace ServerU

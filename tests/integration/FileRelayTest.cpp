@@ -120,14 +120,13 @@ protected:
         std::this_thread::sleep_for(5ms);
     return true;
   }
-  // Expects "IFE" as Jana's next line, then exactly `bytes`, then (after the quiet gap) the "IFE"
-  // line again, since she could not acknowledge it before the sender's "OFL" went out.
+  // Expects "IFE" as Jana's next line, then exactly `bytes`, then (after the quiet gap) the
+  // sender's "OFL" without the announcement in front of it: written again, it would have no bytes.
   void ExpectDelivered(const std::string& ife, const std::string& bytes, const std::string& sender)
   {
     EXPECT_EQ(jana->Read(), ife);
     EXPECT_TRUE(SameBytes(jana->ReadBytes(bytes.size()), bytes));
-    EXPECT_EQ(jana->Read(), ife);
-    EXPECT_EQ(jana->ReadUntilAcked("OFL"), "OFL" + sender);
+    EXPECT_EQ(jana->ReadAck(), "OFL" + sender);
   }
 
   // The line and the start of the file in one write, so they reach the server in one read.
@@ -255,6 +254,28 @@ TEST_F(FileRelay, NextLineWaitsForTheQuietGap)
   EXPECT_TRUE(jana->Read(3s));
   // Half the gap leaves room for this thread to have been slow to see the last byte.
   EXPECT_GE(std::chrono::steady_clock::now() - lastByte, Config.FileQuietGap / 2);
+}
+
+// A line queued before the addressee acknowledged "IFE" must not bring the announcement again:
+// that copy would have no bytes behind it.
+TEST_F(FileRelay, LineQueuedBehindAFileDoesNotRepeatItsAnnouncement)
+{
+  Config.FileQuietGap = 200ms;
+  StartWithAddressee();
+  auto karel = JoinSender("Karel", "127.0.0.4");
+  auto petr = JoinSender("Petr", "127.0.0.3");
+  const std::string bytes = Content(0, 1 << 20);
+  SendFile(*petr, "SFEa.bin$#@Jana", bytes);
+  ASSERT_TRUE(petr->WaitClosed());  // the relay has queued "IFE" and the file for Jana
+  karel->Send("MSGnext$#@clRed");
+  ASSERT_TRUE(karel->Sync());
+  ASSERT_EQ(jana->Read(), "IFEa.bin$#@Petr");
+  jana->Send("RPL");
+  ASSERT_TRUE(SameBytes(jana->ReadBytes(bytes.size()), bytes));
+  const auto after = jana->Drain(1500ms);
+  EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const auto& l) { return l.starts_with("MSGKarel:next$#@"); }));
+  for (const auto& line : after)
+    EXPECT_FALSE(line.starts_with("IFE")) << line;
 }
 
 // A file for a nick nobody has: the bytes are taken to the end and dropped with their file.
