@@ -3,8 +3,50 @@
 namespace ServerU {
 namespace {
 
-constexpr std::size_t MaxBuffersPerWrite = 256;
+// Written blocks keep their memory for the next ones, in a pool of the io thread rather than in
+// each connection, so a quiet client holds none. Larger blocks and blocks past the count go back.
+constexpr std::size_t PooledBlockLimit = 64 * 1024;
+constexpr std::size_t PooledBlocks = 64;
+// Lines for a client that was written to less than this long ago wait for the rest of the gap and
+// go out together: under load a client gets one write per gap instead of one per line, while a
+// line after a quiet spell still leaves at once.
+constexpr std::chrono::microseconds WriteBatchGap{1000};
+
+std::vector<std::string>& BlockPool()
+{
+  thread_local std::vector<std::string> pool;
+  return pool;
+}
+
+std::string TakeBlock()
+{
+  auto& pool = BlockPool();
+  if (pool.empty())
+    return {};
+  std::string block = std::move(pool.back());
+  pool.pop_back();
+  return block;
+}
+
+void GiveBlock(std::string& block)
+{
+  auto& pool = BlockPool();
+  if (block.capacity() <= PooledBlockLimit && pool.size() < PooledBlocks) {
+    block.clear();
+    pool.push_back(std::move(block));
+  }
+  std::string().swap(block);
+}
 constexpr std::size_t FileBlockSize = 64 * 1024;
+constexpr std::size_t ReadBlockSize = 64 * 1024;
+
+// Reads go through one buffer per io thread: a connection waits for input without a buffer of its
+// own, which keeps an idle or quiet client down to its bookkeeping.
+std::vector<char>& ReadBlock()
+{
+  thread_local std::vector<char> block(ReadBlockSize);
+  return block;
+}
 
 std::string PeerAddress(const asio::ip::tcp::socket& socket)
 {
@@ -25,6 +67,7 @@ TConnection::TConnection(asio::ip::tcp::socket socket, TConnectionEvents& events
     : Socket(std::move(socket)),
       QuietTimer(Socket.get_executor()),
       CloseTimer(Socket.get_executor()),
+      BatchTimer(Socket.get_executor()),
       Events(events),
       Config(config),
       Ip(PeerAddress(Socket))
@@ -33,6 +76,9 @@ TConnection::TConnection(asio::ip::tcp::socket socket, TConnectionEvents& events
 
 void TConnection::Start()
 {
+  // Reads happen after a readiness wait and must come back at once when the socket is drained.
+  std::error_code ignored;
+  Socket.non_blocking(true, ignored);
   DoRead();
 }
 
@@ -40,30 +86,44 @@ void TConnection::Start()
 
 void TConnection::DoRead()
 {
-  Socket.async_read_some(asio::buffer(ReadBuffer),
-                         [self = shared_from_this()](std::error_code error, std::size_t size) { self->HandleRead(error, size); });
+  Socket.async_wait(asio::socket_base::wait_read,
+                    [self = shared_from_this()](std::error_code error) { self->HandleReadable(error); });
 }
 
-void TConnection::HandleRead(std::error_code error, std::size_t size)
+void TConnection::HandleReadable(std::error_code error)
 {
-  if (error) {
+  std::vector<char>& block = ReadBlock();
+  while (!error) {
+    const std::size_t size = Socket.read_some(asio::buffer(block), error);
+    if (error == asio::error::would_block || error == asio::error::try_again)
+      break;
+    if (error)
+      break;
+    HandleBytes(std::string_view(block.data(), size));
+    if (EndReported)
+      return;
+    // A short read took everything the socket held; a full one may have left more behind.
+    if (size < block.size())
+      break;
+  }
+  if (error && error != asio::error::would_block && error != asio::error::try_again) {
     ReportEnded(error);
     return;
   }
-  if (Closing()) {
-    // Input after we decided to close is not handled; keep reading so the close is noticed.
-    DoRead();
+  DoRead();
+}
+
+void TConnection::HandleBytes(std::string_view bytes)
+{
+  // Input after we decided to close is not handled; reading goes on so the close is noticed.
+  if (Closing())
     return;
-  }
-  const std::string_view bytes(ReadBuffer.data(), size);
   if (Raw)
     Events.ConnectionRaw(shared_from_this(), bytes);
   else {
     Reader.Feed(bytes);
     DeliverLines();
   }
-  if (!EndReported)
-    DoRead();
 }
 
 void TConnection::DeliverLines()
@@ -104,31 +164,61 @@ void TConnection::ReportEnded(std::error_code error)
 
 bool TConnection::Write(std::string bytes)
 {
-  const std::size_t size = bytes.size();
-  return Enqueue(std::move(bytes), size);
+  std::unique_lock lock(Mutex);
+  return Append({bytes}, false, lock);
+}
+
+bool TConnection::WriteLines(std::initializer_list<std::string_view> lines)
+{
+  std::unique_lock lock(Mutex);
+  return Append(lines, true, lock);
 }
 
 void TConnection::WriteFile(std::shared_ptr<TFileStream> file)
 {
   // The file's bytes stream from disk; only what is held in memory counts against the limit.
-  Enqueue(std::move(file), 0);
+  Enqueue(std::move(file));
 }
 
-bool TConnection::Enqueue(TItem item, std::size_t size)
+void TConnection::Enqueue(std::shared_ptr<TFileStream> file)
 {
   std::unique_lock lock(Mutex);
   if (IsClosing || IsClosed)
+    return;
+  Queue.push_back(std::move(file));
+  ScheduleWrite(lock);
+}
+
+bool TConnection::Append(std::initializer_list<std::string_view> pieces, bool framed, std::unique_lock<std::mutex>& lock)
+{
+  if (IsClosing || IsClosed)
     return true;
+  std::size_t size = 0;
+  for (const auto piece : pieces)
+    size += piece.size() + (framed ? 2 : 0);
   if (Queued + size > Config.OutboundLimit)
     return false;
   Queued += size;
-  Queue.push_back(std::move(item));
-  if (!Writing) {
-    Writing = true;
-    lock.unlock();
-    asio::post(Socket.get_executor(), [self = shared_from_this()] { self->DoWrite(); });
+  // Lines queued while a write is under way join one block, which the next write takes whole.
+  if (Queue.empty() || !std::holds_alternative<std::string>(Queue.back()))
+    Queue.emplace_back(TakeBlock());
+  std::string& block = std::get<std::string>(Queue.back());
+  for (const auto piece : pieces) {
+    block.append(piece);
+    if (framed)
+      block.append("\r\n");
   }
+  ScheduleWrite(lock);
   return true;
+}
+
+void TConnection::ScheduleWrite(std::unique_lock<std::mutex>& lock)
+{
+  if (Writing)
+    return;
+  Writing = true;
+  lock.unlock();
+  asio::post(Socket.get_executor(), [self = shared_from_this()] { self->DoWrite(); });
 }
 
 void TConnection::DoWrite()
@@ -150,17 +240,21 @@ void TConnection::DoWrite()
     WriteFileBlock(std::move(stream));
     return;
   }
-  // Everything queued up to the next file goes out in one write.
-  std::vector<asio::const_buffer> buffers;
-  while (!Queue.empty() && InFlight.size() < MaxBuffersPerWrite && std::holds_alternative<std::string>(Queue.front())) {
-    InFlight.push_back(std::move(std::get<std::string>(Queue.front())));
-    Queue.pop_front();
+  const auto now = std::chrono::steady_clock::now();
+  if (now < LastWrite + WriteBatchGap) {
+    lock.unlock();
+    BatchTimer.expires_at(LastWrite + WriteBatchGap);
+    BatchTimer.async_wait([self = shared_from_this()](std::error_code error) {
+      if (!error)
+        self->DoWrite();
+    });
+    return;
   }
+  LastWrite = now;
+  InFlight.swap(std::get<std::string>(Queue.front()));
+  Queue.pop_front();
   lock.unlock();
-  buffers.reserve(InFlight.size());
-  for (const auto& bytes : InFlight)
-    buffers.push_back(asio::buffer(bytes));
-  asio::async_write(Socket, buffers, [self = shared_from_this()](std::error_code error, std::size_t bytes) {
+  asio::async_write(Socket, asio::buffer(InFlight), [self = shared_from_this()](std::error_code error, std::size_t bytes) {
     self->WriteDone(error, bytes);
   });
 }
@@ -184,10 +278,8 @@ void TConnection::WriteFileBlock(std::shared_ptr<TFileStream> file)
 
 void TConnection::WriteDone(std::error_code error, std::size_t)
 {
-  std::size_t sent = 0;
-  for (const auto& bytes : InFlight)
-    sent += bytes.size();
-  InFlight.clear();
+  const std::size_t sent = InFlight.size();
+  GiveBlock(InFlight);
   bool closing = false;
   {
     std::lock_guard lock(Mutex);
@@ -269,6 +361,7 @@ void TConnection::Shutdown()
   std::error_code ignored;
   QuietTimer.cancel();
   CloseTimer.cancel();
+  BatchTimer.cancel();
   Socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   Socket.close(ignored);
 }

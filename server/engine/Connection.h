@@ -2,7 +2,9 @@
 // One accepted TCP connection: reads lines (or raw bytes during a file relay) and writes its own
 // outbound queue. Socket work runs on the engine's io thread only.
 #include <array>
+#include <chrono>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +57,8 @@ public:
   // when the bytes would take the unsent output past the outbound limit (nothing is queued then).
   // Bytes for a connection that is closing are dropped silently.
   bool Write(std::string bytes);
+  // The same for lines: each goes out followed by CR LF, all of them or (over the limit) none.
+  bool WriteLines(std::initializer_list<std::string_view> lines);
   // Queues a file's bytes; nothing queued after it goes out before its last byte and the quiet gap.
   void WriteFile(std::shared_ptr<TFileStream> file);
 
@@ -77,9 +81,13 @@ public:
 private:
   using TItem = std::variant<std::string, std::shared_ptr<TFileStream>>;
 
-  bool Enqueue(TItem item, std::size_t size);
+  void Enqueue(std::shared_ptr<TFileStream> file);
+  // Appends to the last queued block; the caller holds Mutex. False past the outbound limit.
+  bool Append(std::initializer_list<std::string_view> pieces, bool framed, std::unique_lock<std::mutex>& lock);
+  void ScheduleWrite(std::unique_lock<std::mutex>& lock);
   void DoRead();
-  void HandleRead(std::error_code error, std::size_t size);
+  void HandleReadable(std::error_code error);
+  void HandleBytes(std::string_view bytes);
   void DeliverLines();
   void DoWrite();
   void WriteFileBlock(std::shared_ptr<TFileStream> file);
@@ -92,20 +100,21 @@ private:
   asio::ip::tcp::socket Socket;
   asio::steady_timer QuietTimer;
   asio::steady_timer CloseTimer;
+  asio::steady_timer BatchTimer;
   TConnectionEvents& Events;
   const TServerConfig& Config;
   std::string Ip;
 
   // Io thread only.
   Protocol::TLineReader Reader;
-  // Not zero-filled: untouched pages of an idle connection's buffer then cost no memory.
-  std::array<char, 32 * 1024> ReadBuffer;
   std::vector<char> FileBlock;
-  std::vector<std::string> InFlight;
+  std::string InFlight;  // the block being written
   bool Raw = false;
   bool EndReported = false;
+  std::chrono::steady_clock::time_point LastWrite;  // when the last block of lines went out
 
   mutable std::mutex Mutex;  // guards what follows; never held while calling out
+  // Unsent bytes in blocks, each written with one call; a file between two blocks keeps its place.
   std::deque<TItem> Queue;
   std::size_t Queued = 0;
   bool Writing = false;

@@ -33,12 +33,9 @@ void TKlient::Send(const std::string& line)
 {
   if (!Connection)
     return;
-  std::string bytes;
-  if (!Pending.empty())
-    bytes = Protocol::FrameLine(Pending);
-  bytes += Protocol::FrameLine(line);
+  const bool queued = Pending.empty() ? Connection->WriteLines({line}) : Connection->WriteLines({Pending, line});
   Pending = line;
-  if (!Connection->Write(std::move(bytes)))
+  if (!queued)
     LoseConnection();
 }
 

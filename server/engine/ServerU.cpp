@@ -289,7 +289,9 @@ void TServer::ListenerExecute(const TConnectionPtr& connection, const std::strin
   }
   const std::string line = Protocol::Scramble(read, Key, Protocol::TDirection::Back);
   const Protocol::TLine parsed = Protocol::ParseLine(line);
-  Log(connection->PeerIP() + " : " + line, 0);
+  // Texts for the log are built only when somebody reads them: this runs for every line read.
+  if (OnLog)
+    Log(connection->PeerIP() + " : " + line, 0);
   Dispatch(connection, Clients.IndexOfConnection(connection.get()), parsed.Code, parsed.Payload);
 }
 
@@ -431,14 +433,16 @@ void TServer::Unicast(const std::string& line, int index)
 {
   std::lock_guard lock(Lock);
   TKlient& record = Clients.Item(index);
-  Log("Unicast to " + record.PeerIP() + " : " + line, 2);
+  if (OnLog)
+    Log("Unicast to " + record.PeerIP() + " : " + line, 2);
   record.Send(Protocol::Scramble(line, Key, Protocol::TDirection::Forward));
 }
 
 void TServer::Broadcast(const std::string& line)
 {
   std::lock_guard lock(Lock);
-  Log("Broadcast: " + line, 2);
+  if (OnLog)
+    Log("Broadcast: " + line, 2);
   Walk(Protocol::Scramble(line, Key, Protocol::TDirection::Forward), nullptr, true);
 }
 
@@ -446,7 +450,8 @@ void TServer::BroadcastExcept(const std::string& line, int index)
 {
   std::lock_guard lock(Lock);
   const TKlient& except = Clients.Item(index);
-  Log("Broadcast-" + except.Nick + ":" + line, 2);
+  if (OnLog)
+    Log("Broadcast-" + except.Nick + ":" + line, 2);
   Walk(Protocol::Scramble(line, Key, Protocol::TDirection::Forward), &except, false);
 }
 
