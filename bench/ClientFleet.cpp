@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
@@ -17,16 +18,18 @@ namespace Bench {
 namespace {
 
 constexpr std::uint64_t NsPerMs = 1'000'000;
-constexpr std::uint64_t JoinBatchLimitNs = 20'000 * NsPerMs;
+// ngircd takes new connections at about a dozen a second.
+constexpr std::uint64_t JoinBatchLimitNs = 40'000 * NsPerMs;
 // The join floods every client with "ONL" lines; the run starts once they have stopped this long.
 constexpr std::uint64_t QuietNs = 300 * NsPerMs;
 constexpr std::uint64_t SettleLimitNs = 20'000 * NsPerMs;
 // After the last message is written, how long its copies may take to arrive before they count as missing.
-constexpr std::uint64_t DrainLimitNs = 10'000 * NsPerMs;
+constexpr std::uint64_t DrainLimitNs = 3000 * NsPerMs;
+constexpr std::uint64_t CalibrationLimitNs = 10'000 * NsPerMs;
 constexpr std::size_t ReadSize = 64 * 1024;
 constexpr int MaxEvents = 256;
-constexpr std::string_view Ack = "RPL\r\n";
-constexpr std::string_view Pong = "POG\r\n";
+// The text of the one message that measures how much a server adds around a text.
+constexpr std::string_view CalibrationText = "calibrate";
 
 std::runtime_error SystemError(const char* what)
 {
@@ -46,8 +49,8 @@ bool TakeNumber(std::string_view& text, char stop, T& value)
 
 }  // namespace
 
-TClientFleet::TClientFleet(std::uint16_t port, const TLoad& load)
-    : Port(port), Load(load), ReadBuffer(ReadSize)
+TClientFleet::TClientFleet(std::uint16_t port, const TLoad& load, const TDialect& dialect)
+    : Port(port), Load(load), Dialect(dialect), ReadBuffer(ReadSize)
 {
   Epoll = ::epoll_create1(EPOLL_CLOEXEC);
   if (Epoll < 0)
@@ -96,7 +99,10 @@ void TClientFleet::Connect(int index)
   event.data.u32 = static_cast<std::uint32_t>(index);
   if (::epoll_ctl(Epoll, EPOLL_CTL_ADD, client.Fd, &event) != 0)
     throw SystemError("epoll_ctl");
-  client.Out = "STNc" + std::to_string(index) + "\r\n";
+  // Nicks of one width, so every sender's lines have the same size.
+  char nick[16];
+  std::snprintf(nick, sizeof nick, "c%05d", index);
+  client.Out = Dialect.Hello(nick);
   Flush(client);
 }
 
@@ -126,7 +132,40 @@ bool TClientFleet::Join()
       return false;
   JoinSeconds = static_cast<double>(NowNs() - start) / 1e9;
   Settle();
-  return true;
+  return Calibrate();
+}
+
+bool TClientFleet::Calibrate()
+{
+  TClient& sender = Clients.front();
+  sender.Out += Dialect.Say(CalibrationText);
+  Flush(sender);
+  const std::uint64_t deadline = NowNs() + CalibrationLimitNs;
+  while (CalibrationSize == 0 && NowNs() < deadline)
+    Poll(5);
+  Overhead = CalibrationSize - CalibrationText.size();
+  Settle();
+  return CalibrationSize != 0;
+}
+
+std::string TClientFleet::Padded(std::string text) const
+{
+  if (Load.LineSize > Overhead + text.size())
+    text.resize(Load.LineSize - Overhead, 'x');
+  return text;
+}
+
+// The client whose copy of a sender's message tells the sender it went round: itself where the
+// server echoes, else the last client, which never sends.
+int TClientFleet::Observer(const TSender& sender) const
+{
+  return Dialect.EchoesToSender() ? sender.Client : Load.Clients - 1;
+}
+
+std::uint64_t TClientFleet::Recipients() const
+{
+  const auto clients = static_cast<std::uint64_t>(Load.Clients);
+  return Dialect.EchoesToSender() ? clients : clients - 1;
 }
 
 // ---- the event loop
@@ -164,30 +203,30 @@ void TClientFleet::Read(TClient& client)
 
 void TClientFleet::HandleLine(TClient& client, std::string_view line, std::uint64_t readNs)
 {
-  // Every line read is acknowledged before it is handled, as the chat's own client does.
-  client.Out += Ack;
-  const std::string_view code = line.substr(0, 3);
-  if (code == "MSG")
-    HandleMessage(client, line.substr(3), readNs);
-  else if (code == "PIG")
-    client.Out += Pong;
-  else if (code == "LCS" && !client.Joined) {
+  const TReadLine read = Dialect.Read(line, client.Out);
+  if (read.Kind == TReadLine::Message)
+    HandleMessage(client, read.Text, line.size(), readNs);
+  else if (read.Kind == TReadLine::Joined && !client.Joined) {
     client.Joined = true;
     ++JoinedCount;
   }
 }
 
-// "MSG" + nick ":" + "t" sender ":" sequence ":" nanoseconds + "$#@" colour "$#@" date
-void TClientFleet::HandleMessage(TClient& client, std::string_view payload, std::uint64_t readNs)
+// text: "t" sender ":" sequence ":" nanoseconds ":" padding
+void TClientFleet::HandleMessage(TClient& client, std::string_view text, std::size_t lineSize, std::uint64_t readNs)
 {
-  const auto colon = payload.find(':');
-  if (colon == std::string_view::npos || payload.substr(colon + 1, 1) != "t")
+  if (text == CalibrationText) {
+    if (client.Index == Load.Clients - 1)
+      CalibrationSize = lineSize;
     return;
-  std::string_view text = payload.substr(colon + 2);
+  }
+  if (!text.starts_with('t'))
+    return;
+  text.remove_prefix(1);
   std::size_t sender = 0;
   std::uint32_t sequence = 0;
   std::uint64_t sentNs = 0;
-  if (!TakeNumber(text, ':', sender) || !TakeNumber(text, ':', sequence) || !TakeNumber(text, '$', sentNs) ||
+  if (!TakeNumber(text, ':', sender) || !TakeNumber(text, ':', sequence) || !TakeNumber(text, ':', sentNs) ||
       sender >= Senders.size())
     return;
   std::uint32_t& last = client.LastSeq[sender];
@@ -199,7 +238,7 @@ void TClientFleet::HandleMessage(TClient& client, std::string_view payload, std:
   ++Delivered;
   LastDeliveryNs = readNs;
   Latencies.Add(readNs - sentNs);
-  if (Senders[sender].Client == client.Index)
+  if (Observer(Senders[sender]) == client.Index)
     Senders[sender].Echoed = sequence;
 }
 
@@ -244,7 +283,7 @@ void TClientFleet::Drop(TClient& client)
   ::close(client.Fd);
   client.Fd = -1;
   client.Out.clear();
-  ++Dropped;
+  ++DroppedCount;
 }
 
 // ---- sending
@@ -253,6 +292,8 @@ void TClientFleet::StartSenders(std::uint64_t startNs)
 {
   // Paced senders are spread over one period, so their messages do not arrive at the engine together.
   const double period = Load.Rate > 0 ? 1e9 / Load.Rate : 0;
+  for (auto& sender : Senders)
+    sender.SentBefore = sender.Sent;
   for (std::size_t i = 0; i < Senders.size(); ++i)
     Senders[i].FirstDueNs = startNs + static_cast<std::uint64_t>(period * static_cast<double>(i) / static_cast<double>(Senders.size()));
 }
@@ -263,12 +304,12 @@ bool TClientFleet::MaySend(const TSender& sender, std::uint64_t nowNs) const
     return false;
   if (Load.Rate <= 0)
     return true;
-  return nowNs >= sender.FirstDueNs + static_cast<std::uint64_t>(static_cast<double>(sender.Sent) * 1e9 / Load.Rate);
+  return nowNs >= sender.FirstDueNs + static_cast<std::uint64_t>(static_cast<double>(sender.Sent - sender.SentBefore) * 1e9 / Load.Rate);
 }
 
 bool TClientFleet::Finished(const TSender& sender, std::uint64_t nowNs, std::uint64_t endNs) const
 {
-  return nowNs >= endNs || (Load.Messages != 0 && sender.Sent >= Load.Messages) ||
+  return nowNs >= endNs || (Load.Messages != 0 && sender.Sent - sender.SentBefore >= Load.Messages) ||
          Clients[static_cast<std::size_t>(sender.Client)].Fd < 0;
 }
 
@@ -290,8 +331,8 @@ void TClientFleet::Send(int senderIndex)
   TSender& sender = Senders[static_cast<std::size_t>(senderIndex)];
   TClient& client = Clients[static_cast<std::size_t>(sender.Client)];
   ++sender.Sent;
-  client.Out += "MSGt" + std::to_string(senderIndex) + ":" + std::to_string(sender.Sent) + ":" +
-                std::to_string(NowNs()) + "$#@clBlue\r\n";
+  client.Out += Dialect.Say(Padded("t" + std::to_string(senderIndex) + ":" + std::to_string(sender.Sent) + ":" +
+                                   std::to_string(NowNs()) + ":"));
   Flush(client);
 }
 
@@ -300,11 +341,27 @@ bool TClientFleet::AllDelivered() const
   std::uint64_t sent = 0;
   for (const auto& sender : Senders)
     sent += sender.Sent;
-  return Delivered >= sent * static_cast<std::uint64_t>(Load.Clients);
+  return Delivered >= (sent - SentBefore) * Recipients();
+}
+
+TFanoutResult TClientFleet::Measure(double rate, std::chrono::milliseconds duration, int window)
+{
+  Load.Rate = rate;
+  Load.Duration = duration;
+  Load.Window = window;
+  return Measure();
 }
 
 TFanoutResult TClientFleet::Measure()
 {
+  SentBefore = 0;
+  for (const auto& sender : Senders)
+    SentBefore += sender.Sent;
+  Delivered = 0;
+  Duplicates = 0;
+  DroppedBefore = DroppedCount;
+  LastDeliveryNs = 0;
+  Latencies.Clear();
   StartNs = NowNs();
   StartSenders(StartNs);
   const std::uint64_t sendEnd = StartNs + static_cast<std::uint64_t>(Load.Duration.count()) * NsPerMs;
@@ -327,14 +384,16 @@ TFanoutResult TClientFleet::Result()
   result.JoinSeconds = JoinSeconds;
   for (const auto& sender : Senders)
     result.Sent += sender.Sent;
+  result.Sent -= SentBefore;
   result.Delivered = Delivered;
   result.Duplicates = Duplicates;
-  const std::uint64_t expected = result.Sent * static_cast<std::uint64_t>(Load.Clients);
+  const std::uint64_t expected = result.Sent * Recipients();
   result.Missing = expected > Delivered ? expected - Delivered : 0;
-  result.Dropped = Dropped;
+  result.Dropped = DroppedCount - DroppedBefore;
   result.Seconds = static_cast<double>(LastDeliveryNs > StartNs ? LastDeliveryNs - StartNs : 0) / 1e9;
   result.P50Ms = Latencies.PercentileMs(0.50);
   result.P99Ms = Latencies.PercentileMs(0.99);
+  result.MaxMs = Latencies.PercentileMs(1.0);
   return result;
 }
 

@@ -12,6 +12,7 @@ public:
   // Nanoseconds; values past about 4.3 s are kept as 4.3 s.
   void Add(std::uint64_t nanoseconds);
   std::size_t Count() const { return Samples.size(); }
+  void Clear() { Samples.clear(); }
   // p in [0, 1]; NaN when there are no samples.
   double PercentileMs(double p);
 

@@ -1,5 +1,6 @@
 #include "ServerProcess.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -8,12 +9,13 @@
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
-#include <poll.h>
+#include <netinet/in.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -25,54 +27,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Far beyond any run; only a parent that hangs without dying could leave the server this long.
-constexpr unsigned ServerLifeLimitSeconds = 900;
-constexpr int PortWaitMs = 10000;
-// The engine's own shutdown waits up to about 2.2 s for its last lines to leave.
+// Far beyond any run; only a parent that hangs without dying could leave our server this long.
+constexpr unsigned ServerLifeLimitSeconds = 1800;
+constexpr auto PortWaitLimit = 15s;
+// Our engine's own shutdown waits up to about 2.2 s for its last lines to leave.
 constexpr auto ExitWaitLimit = 10s;
-
-void WriteAll(int fd, const std::string& text)
-{
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-// Blocks until the parent asks to quit or goes away (its end of the pipe closes with it).
-void WaitForQuit(int controlFd)
-{
-  char command = 0;
-  for (;;) {
-    const ssize_t n = ::read(controlFd, &command, 1);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0 || command == 'q')
-      return;
-  }
-}
-
-[[noreturn]] void ExecServer(int reportFd, int controlFd)
-{
-  // Only the two pipe ends the server needs survive the exec; the rest are close-on-exec.
-  ::fcntl(reportFd, F_SETFD, 0);
-  ::fcntl(controlFd, F_SETFD, 0);
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  std::string report = std::to_string(reportFd);
-  std::string control = std::to_string(controlFd);
-  std::string name = "fanout";
-  std::string mode = "--serve";
-  char* argv[] = {name.data(), mode.data(), report.data(), control.data(), nullptr};
-  // A fresh image, so the server's peak RSS does not include pages inherited from the clients' side.
-  ::execv("/proc/self/exe", argv);
-  std::perror("fanout: exec of the server process");
-  ::_exit(127);
-}
 
 double ClockTicksToSeconds(unsigned long long ticks)
 {
@@ -96,19 +55,55 @@ double CpuFromStat(pid_t pid)
   return ClockTicksToSeconds(user + system);
 }
 
-long PeakRssFromStatus(pid_t pid)
+long StatusKb(pid_t pid, std::string_view field)
 {
   std::ifstream file("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(file, line))
-    if (line.rfind("VmHWM:", 0) == 0)
-      return std::strtol(line.c_str() + 6, nullptr, 10);
+    if (line.starts_with(field))
+      return std::strtol(line.c_str() + field.size(), nullptr, 10);
   return 0;
 }
 
 double Seconds(const timeval& time)
 {
   return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+bool Accepts(std::uint16_t port)
+{
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0)
+    return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
+[[noreturn]] void ExecServer(const TServerCommand& command, int stdinFd)
+{
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  ::dup2(stdinFd, STDIN_FILENO);
+  const std::string output = command.OutputFile.empty() ? "/dev/null" : command.OutputFile;
+  const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out >= 0) {
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(out, STDERR_FILENO);
+  }
+  for (const auto& entry : command.Environment)
+    ::putenv(const_cast<char*>(entry.c_str()));
+  std::vector<char*> argv;
+  for (const auto& argument : command.Argv)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  // A fresh image, so the server's memory holds nothing inherited from the clients' side.
+  ::execv(argv[0], argv.data());
+  std::fprintf(stderr, "fanout: exec of %s: %s\n", argv[0], std::strerror(errno));
+  ::_exit(127);
 }
 
 }  // namespace
@@ -122,40 +117,55 @@ void RaiseFileLimit()
   ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-int RunServerChild(int reportFd, int controlFd)
+std::uint16_t FreePort()
+{
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    if (fd >= 0)
+      ::close(fd);
+    throw std::runtime_error(std::string("no free port: ") + std::strerror(errno));
+  }
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+int RunServerChild()
 {
   ::alarm(ServerLifeLimitSeconds);
   // After an exec of /proc/self/exe the process would show up as "exe" in ps, top and perf.
   ::prctl(PR_SET_NAME, "fanout-server");
   RaiseFileLimit();
-  ServerU::TServerConfig config;
-  config.TcpPort = 0;
-  config.ServerUdpPort = 0;
-  config.BroadcastAddress = "127.255.255.255";
-  auto server = std::make_unique<ServerU::TServer>(config);
-  WriteAll(reportFd, std::to_string(server->GetPort()) + "\n");
-  ::close(reportFd);
-  WaitForQuit(controlFd);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  // Blocked before the engine's thread starts, so only sigwait below ever takes them.
+  ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  auto server = std::make_unique<ServerU::TServer>(ServerU::TServerConfig::FromEnvironment());
+  int signal = 0;
+  ::sigwait(&stop, &signal);
   server.reset();
   return 0;
 }
 
-TServerProcess::TServerProcess()
+TServerProcess::TServerProcess(const TServerCommand& command, std::uint16_t port) : TcpPort(port)
 {
-  int report[2];
-  int control[2];
-  if (::pipe2(report, O_CLOEXEC) != 0 || ::pipe2(control, O_CLOEXEC) != 0)
+  int input[2];
+  if (::pipe2(input, O_CLOEXEC) != 0)
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-  Pid = ::fork();
-  if (Pid < 0)
+  Child = ::fork();
+  if (Child < 0)
     throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  if (Pid == 0)
-    ExecServer(report[1], control[0]);
-  ::close(report[1]);
-  ::close(control[0]);
-  ControlFd = control[1];
-  WaitForPort(report[0]);
-  ::close(report[0]);
+  if (Child == 0)
+    ExecServer(command, input[0]);
+  ::close(input[0]);
+  StdinFd = input[1];
+  WaitForPort();
 }
 
 TServerProcess::~TServerProcess()
@@ -163,56 +173,51 @@ TServerProcess::~TServerProcess()
   Stop();
 }
 
-void TServerProcess::WaitForPort(int reportFd)
+void TServerProcess::WaitForPort()
 {
-  std::string text;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PortWaitMs);
-  while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    pollfd entry{reportFd, POLLIN, 0};
-    if (::poll(&entry, 1, 100) <= 0)
-      continue;
-    char buffer[32];
-    const ssize_t n = ::read(reportFd, buffer, sizeof buffer);
-    if (n <= 0)
-      break;
-    text.append(buffer, static_cast<std::size_t>(n));
+  const auto deadline = std::chrono::steady_clock::now() + PortWaitLimit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Accepts(TcpPort))
+      return;
+    int status = 0;
+    if (::waitpid(Child, &status, WNOHANG) == Child) {
+      Child = -1;
+      throw std::runtime_error("the server process ended before it listened");
+    }
+    std::this_thread::sleep_for(20ms);
   }
-  TcpPort = static_cast<std::uint16_t>(std::strtoul(text.c_str(), nullptr, 10));
-  if (TcpPort == 0) {
-    Stop();
-    throw std::runtime_error("the server process did not report a port");
-  }
+  Stop();
+  throw std::runtime_error("the server process did not listen on port " + std::to_string(TcpPort));
 }
 
 TProcessUsage TServerProcess::Usage() const
 {
-  if (Pid <= 0)
+  if (Child <= 0)
     return Final;
-  return {CpuFromStat(Pid), PeakRssFromStatus(Pid)};
+  return {CpuFromStat(Child), StatusKb(Child, "VmRSS:"), StatusKb(Child, "VmHWM:")};
 }
 
 TProcessUsage TServerProcess::Stop()
 {
-  if (Pid <= 0)
+  if (Child <= 0)
     return Final;
-  // After the exec the kernel's ru_maxrss would still count the forked image; VmHWM does not.
-  Final.PeakRssKb = PeakRssFromStatus(Pid);
-  WriteAll(ControlFd, "q");
-  ::close(ControlFd);
-  ControlFd = -1;
+  Final.PeakRssKb = StatusKb(Child, "VmHWM:");
+  ::kill(Child, SIGTERM);
   rusage usage{};
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + ExitWaitLimit;
   pid_t reaped = 0;
-  while ((reaped = ::wait4(Pid, &status, WNOHANG, &usage)) == 0 && std::chrono::steady_clock::now() < deadline)
+  while ((reaped = ::wait4(Child, &status, WNOHANG, &usage)) == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(10ms);
   if (reaped == 0) {
     std::fprintf(stderr, "fanout: the server process did not exit in time; killed\n");
-    ::kill(Pid, SIGKILL);
-    ::wait4(Pid, &status, 0, &usage);
+    ::kill(Child, SIGKILL);
+    ::wait4(Child, &status, 0, &usage);
   }
+  ::close(StdinFd);
+  StdinFd = -1;
   Final.CpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-  Pid = -1;
+  Child = -1;
   return Final;
 }
 

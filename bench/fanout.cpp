@@ -1,8 +1,9 @@
-// fanout: how fast the server engine spreads chat messages to many clients.
+// fanout: how fast the chat server spreads messages to many clients, alone or side by side with
+// the IRC servers ngircd and inspircd (--compare).
 //
-// The engine runs in a process of its own, so its CPU time and peak memory are measured apart from
+// The server runs in a process of its own, so its CPU time and memory are measured apart from
 // the clients; this process drives every client from one epoll loop over loopback. Run it inside a
-// private network namespace (scripts/in-private-net): the engine announces itself by broadcast.
+// private network namespace (scripts/in-private-net): our server announces itself by broadcast.
 #include <chrono>
 #include <cstdio>
 #include <csignal>
@@ -14,12 +15,17 @@
 #include <vector>
 
 #include "ClientFleet.h"
+#include "Compare.h"
+#include "Peers.h"
 #include "ServerProcess.h"
 
 namespace {
 
 using Bench::TFanoutResult;
 using Bench::TLoad;
+
+// Which of our programs serves: "auto", "daemon" or "engine".
+std::string OursOption = "auto";
 
 struct TMeasured {
   TFanoutResult Fanout;
@@ -45,13 +51,18 @@ double Now()
 // One row: a fresh server, the clients joined, one measured run, the server stopped.
 bool Run(const TLoad& load, TMeasured& measured)
 {
-  Bench::TServerProcess server;
-  Bench::TClientFleet fleet(server.Port(), load);
+  const Bench::TPeer ours = Bench::Peers(OursOption).front();
+  const auto dialect = ours.MakeDialect();
+  Bench::TScratchFolder folder;
+  const std::uint16_t port = Bench::FreePort();
+  Bench::TServerProcess server(ours.Command(folder.Path(), port), port);
+  Bench::TClientFleet fleet(server.Port(), load, *dialect);
   if (!fleet.Join()) {
     std::fprintf(stderr, "fanout: %d clients did not all join in time\n", load.Clients);
     return false;
   }
-  std::fprintf(stderr, "fanout: %d clients joined; measuring\n", load.Clients);
+  std::fprintf(stderr, "fanout: %d clients joined in %.2f s (server cpu %.2f s, clients' cpu %.2f s); measuring\n",
+               load.Clients, fleet.JoinTime(), server.Usage().CpuSeconds, SelfCpuSeconds());
   const double serverBefore = server.Usage().CpuSeconds;
   const double selfBefore = SelfCpuSeconds();
   const double start = Now();
@@ -133,9 +144,15 @@ std::vector<TLoad> DefaultSuite()
 void PrintUsage(std::FILE* to)
 {
   std::fprintf(to,
-      "usage: fanout [--clients N] [--senders S] [--messages M] [--rate R] [--window W]\n"
-      "              [--duration SECONDS] [--batch B]\n"
-      "Without options runs the default suite (100 and 1000 clients). Any option runs one row:\n"
+      "usage: fanout [--ours auto|daemon|engine] [--clients N] [--senders S] [--messages M] [--rate R]\n"
+      "              [--window W] [--duration SECONDS] [--batch B]\n"
+      "       fanout --compare [--quick] [--rounds R] [--ours auto|daemon|engine] [--only NAME]\n"
+      "                        [--clients N]\n"
+      "--compare measures our server, ngircd and inspircd in turn, rooms of 100 and 1000 clients, and\n"
+      "prints medians over the rounds (default 3; --quick: 1 round, shorter steps).\n"
+      "--ours picks our program: chat-server (daemon), this binary's server mode (engine), or\n"
+      "chat-server when it is built (auto, the default).\n"
+      "Without options runs our server's default suite (100 and 1000 clients). Any option runs one row:\n"
       "  --clients N    clients joined before measuring (default 100)\n"
       "  --senders S    how many of them send (default 1)\n"
       "  --messages M   messages per sender (default: no limit, the duration decides)\n"
@@ -189,6 +206,12 @@ std::vector<TLoad> ParseOptions(int argc, char** argv, bool& ok)
     const std::string_view name = argv[i];
     if (name == "--help" || name == "-h")
       return {};
+    if (name == "--ours" && i + 1 < argc) {
+      OursOption = argv[i + 1];
+      if (argc == 3)
+        return DefaultSuite();
+      continue;
+    }
     if (i + 1 >= argc || !SetOption(load, name, argv[i + 1])) {
       ok = false;
       return {};
@@ -200,9 +223,8 @@ std::vector<TLoad> ParseOptions(int argc, char** argv, bool& ok)
 
 int RunSuite(const std::vector<TLoad>& suite)
 {
-  if (std::getenv("CHAT_IN_PRIVATE_NET") == nullptr)
-    std::fprintf(stderr, "fanout: not in a private network namespace; prefer scripts/in-private-net\n");
-  std::printf("fanout: engine fan-out over loopback; every client acknowledges each line with RPL\n\n");
+  std::printf("fanout: %s fan-out over loopback; every client acknowledges each line with RPL\n\n",
+              Bench::Peers(OursOption).front().Name.c_str());
   PrintHeader();
   int failures = 0;
   for (const TLoad& load : suite) {
@@ -217,16 +239,55 @@ int RunSuite(const std::vector<TLoad>& suite)
   return failures == 0 ? 0 : 1;
 }
 
+// --compare [--quick] [--rounds R] [--ours WHICH]; false on a bad option.
+bool ParseCompare(int argc, char** argv, Bench::TCompareOptions& options)
+{
+  for (int i = 2; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--quick")
+      options = Bench::QuickCompareOptions();
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view name = argv[i];
+    if (name == "--quick")
+      continue;
+    if (name == "--rounds" && i + 1 < argc) {
+      options.Rounds = std::atoi(argv[++i]);
+      if (options.Rounds < 1 || options.Rounds > 20)
+        return false;
+    } else if (name == "--ours" && i + 1 < argc) {
+      options.Ours = argv[++i];
+    } else if (name == "--only" && i + 1 < argc) {
+      options.Only = argv[++i];
+    } else if (name == "--clients" && i + 1 < argc) {
+      options.Sizes = {std::atoi(argv[++i])};
+      if (options.Sizes.front() < 2)
+        return false;
+    } else {
+      return false;
+    }
+  }
+  return options.Ours == "auto" || options.Ours == "daemon" || options.Ours == "engine";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
   try {
-    if (argc == 4 && std::string_view(argv[1]) == "--serve")
-      return Bench::RunServerChild(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (argc == 2 && std::string_view(argv[1]) == "--serve")
+      return Bench::RunServerChild();
     Bench::RaiseFileLimit();
     // A server process that died early must show up as a failed row, not end this one on SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+    if (std::getenv("CHAT_IN_PRIVATE_NET") == nullptr)
+      std::fprintf(stderr, "fanout: not in a private network namespace; prefer scripts/in-private-net\n");
+    if (argc >= 2 && std::string_view(argv[1]) == "--compare") {
+      Bench::TCompareOptions options;
+      if (!ParseCompare(argc, argv, options)) {
+        PrintUsage(stderr);
+        return 2;
+      }
+      return Bench::RunComparison(options);
+    }
     bool ok = true;
     const auto suite = ParseOptions(argc, argv, ok);
     if (suite.empty()) {
