@@ -19,24 +19,15 @@
 namespace Testing {
 namespace {
 
-class TExportWindow : public QObject {
-public:
-  std::vector<std::pair<std::string, int>> Lines;
-  int Events = 0;
-
-protected:
-  bool event(QEvent* event) override
-  {
-    if (event->type() != QEvent::Type(ServerConsoleEvent))
-      return QObject::event(event);
-    ++Events;
-    std::uint8_t kind = 0;
-    TServerText text;
-    if (ReadCommand(&kind, &text))
-      Lines.emplace_back(text.c_str(), kind);
-    return true;
-  }
-};
+// The window fetches through the export, as the hosts' windows do.
+bool FetchThroughExport(std::uint8_t& kind, std::string& text)
+{
+  TServerText line;
+  if (!ReadCommand(&kind, &line))
+    return false;
+  text = line.c_str();
+  return true;
+}
 
 // A socket bound to a free port of loopback, held so that nobody else gets the port.
 int BoundSocket(int type, std::uint16_t& port)
@@ -78,14 +69,14 @@ protected:
     EXPECT_TRUE(Command("GETPORT", nullptr));
     PumpUntil([&] { return !Window.Lines.empty(); });
     const std::string prefix = "DefaultPort set to ";
-    for (const auto& [text, kind] : Window.Lines)
-      if (text.starts_with(prefix))
-        return std::stoi(text.substr(prefix.size()));
+    for (const auto& line : Window.Lines)
+      if (line.Text.starts_with(prefix))
+        return std::stoi(line.Text.substr(prefix.size()));
     ADD_FAILURE() << "no port line";
     return -1;
   }
 
-  TExportWindow Window;
+  TConsoleWindow Window{FetchThroughExport};
 };
 
 TEST_F(ServerExports, CreatingTwiceKeepsTheOneServer)
@@ -172,7 +163,7 @@ TEST_F(ServerExports, ConsoleLinesComeOneEventAtATime)
   EXPECT_TRUE(Command("FOO", nullptr));
   EXPECT_TRUE(Command("BANLIST", nullptr));
   PumpUntil([&] { return Window.Lines.size() >= 2; });
-  EXPECT_EQ(Window.Lines, (std::vector<std::pair<std::string, int>>{{"Fail command (FOO )", 0}, {"Ban seznam : 0", 4}}));
+  EXPECT_EQ(Window.Lines, (std::vector<TConsoleLine>{{"Fail command (FOO )", 0}, {"Ban seznam : 0", 4}}));
   CloseCommandLine();
   EXPECT_TRUE(Command("BAR", nullptr));
   PumpFor(50ms);

@@ -24,40 +24,10 @@ namespace {
 
 using ServerControl::TToolsServer;
 
-struct TConsoleLine {
-  std::string Text;
-  int Kind;
-  bool operator==(const TConsoleLine&) const = default;
-};
-void PrintTo(const TConsoleLine& line, std::ostream* os)
-{
-  *os << "{\"" << line.Text << "\", " << line.Kind << "}";
-}
-
 std::string Cp(const char* utf8)
 {
   return Protocol::Utf8ToCp1250(utf8);
 }
-
-class TConsoleWindow : public QObject {
-public:
-  std::function<bool(std::uint8_t&, std::string&)> Fetch;
-  std::vector<TConsoleLine> Lines;
-  int Events = 0;
-
-protected:
-  bool event(QEvent* event) override
-  {
-    if (event->type() != QEvent::Type(ServerConsoleEvent))
-      return QObject::event(event);
-    ++Events;
-    std::uint8_t kind = 0;
-    std::string text;
-    if (Fetch(kind, text))
-      Lines.push_back({text, kind});
-    return true;
-  }
-};
 
 class ToolsConsole : public TEngineFixture {
 protected:
