@@ -2,8 +2,27 @@
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CHAT := $(BUILD)/client/app/chat
+# Sanitizer and fuzzing builds live apart: instrumented and plain objects must not mix.
+ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzz target runs in `make fuzz`.
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test bench clean
+# What the sanitizer builds build and run: the protocol, the engine (with hostile input), the
+# session, the server's control and the fuzz corpora. ThreadSanitizer only for the engine's own
+# threads: Qt is not built with it, so it would report Qt's internal locking as races.
+existing = $(patsubst %/CMakeLists.txt,%,$(wildcard $(addsuffix /CMakeLists.txt,$(1))))
+ASAN_SUITES := $(call existing,tests/unit tests/integration tests/hostile tests/session tests/console fuzz)
+TSAN_SUITES := $(call existing,tests/unit tests/integration tests/hostile)
+# Every sanitizer report fails its test; suppressions, each with the reason it is a false alarm,
+# are in cmake/sanitizers/.
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/cmake/sanitizers/lsan.supp \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/cmake/sanitizers/tsan.supp
+
+.PHONY: all deps configure build run test test-plain test-asan test-tsan fuzz fuzz-corpus bench clean
 
 all: build
 
@@ -20,15 +39,48 @@ build: configure
 
 # Tests run in a private network namespace (scripts/in-private-net: unshare --net, only loopback
 # up); packages and the build need the real network, so they happen before, outside it.
-test: build
+test: test-plain test-asan test-tsan
+
+test-plain: build
 	scripts/in-private-net ctest --test-dir $(BUILD) --output-on-failure -j2
+
+$(ASAN_BUILD)/build.ninja:
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCHAT_SANITIZE=address,undefined
+
+$(TSAN_BUILD)/build.ninja:
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCHAT_SANITIZE=thread
+
+# Only the suites' programs and what they need are built; each suite's tests run on their own.
+test-asan: deps $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) --target $(addsuffix /all,$(ASAN_SUITES))
+	scripts/in-private-net env $(SANITIZER_ENV) scripts/run-suites $(ASAN_BUILD) $(ASAN_SUITES)
+
+test-tsan: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) --target $(addsuffix /all,$(TSAN_SUITES))
+	scripts/in-private-net env $(SANITIZER_ENV) scripts/run-suites $(TSAN_BUILD) $(TSAN_SUITES)
+
+$(FUZZ_BUILD)/build.ninja:
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCHAT_FUZZ=ON -DCHAT_SANITIZE=address,undefined
+
+# Each fuzz target for FUZZ_SECONDS, starting from its corpus in fuzz/corpus; new inputs go to the
+# build folder, crashes to $(FUZZ_BUILD)/fuzz/crashes. `make fuzz-corpus` then keeps what adds
+# coverage in the repository.
+fuzz: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) --target fuzz/all
+	scripts/in-private-net env $(SANITIZER_ENV) fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+fuzz-corpus: $(FUZZ_BUILD)/build.ninja
+	scripts/in-private-net fuzz/run-fuzzers --merge $(FUZZ_BUILD)
 
 run: build
 	@if [ -x $(CHAT) ]; then exec $(CHAT); \
-	else echo "The program 'chat' is not built yet: this version of the project has only the protocol library and the server engine."; exit 1; fi
+	else echo "The program 'chat' is not built yet: this version of the project has the server (chat-server), the session and the text controls, but no main window yet."; exit 1; fi
 
+# BENCH_ARGS=--quick runs one shorter round of the server comparison.
 bench: build
-	scripts/in-private-net $(BUILD)/bench/fanout
+	scripts/in-private-net $(BUILD)/bench/fanout --compare $(BENCH_ARGS)
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/controls/smileyview
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,116 @@
+// The server's handling of one line from a connection in each state: without a nick, with one, and
+// after its record was removed while the connection stayed open. The engine is real and runs on
+// loopback; the input's first byte picks the state and where the connection comes from, the rest
+// is written as it is, followed by CR LF, and then the writing side ends. The server must go on:
+// handle the bytes, close the connection, and serve the next input's connection.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include "FuzzCheck.h"
+#include "LineClient.h"
+#include "ServerU.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Fuzz::Require;
+
+enum class TState { Unnamed, Named, Removed };
+
+// The one engine of the fuzzing process, never destroyed: libFuzzer may end the process anywhere.
+ServerU::TServer& Server()
+{
+  static ServerU::TServer* server = [] {
+    ServerU::TServerConfig config;
+    config.TcpPort = 0;
+    config.ServerUdpPort = 0;
+    config.ClientUdpPort = 9;  // discovery answers go nowhere
+    config.BroadcastAddress = "127.255.255.255";
+    config.PingInterval = std::chrono::hours(24);  // no ping cycle in the middle of an input
+    config.FileQuietGap = std::chrono::milliseconds(1);
+    static const auto folder = std::filesystem::temp_directory_path() / ("chat-fuzz-relay-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    });
+    config.RelayFolder = folder.string();
+    return new ServerU::TServer(config);
+  }();
+  return *server;
+}
+
+int Count()
+{
+  std::lock_guard lock(Server().EngineLock());
+  return Server().Clients.Count();
+}
+
+// What a line may have changed for everybody goes back to how it was, so that each input meets the
+// same server: a ban of the loopback address or a lock would refuse every later connection.
+void ResetShared()
+{
+  std::lock_guard lock(Server().EngineLock());
+  Server().BanList.clear();
+  Server().Locked = false;
+  Server().Topic.clear();
+}
+
+std::unique_ptr<Testing::TLineClient> Open(TState state, const std::string& source)
+{
+  auto client = std::make_unique<Testing::TLineClient>(static_cast<std::uint16_t>(Server().GetPort()), source);
+  if (state == TState::Unnamed)
+    return client;
+  client->Send("STNFuzzer");
+  Require(client->ReadUntil("LCS", 10s).has_value(), "the server takes a nick");
+  client->Send("RPL");
+  Require(client->Sync(10s), "the server answers");
+  if (state == TState::Removed) {
+    std::lock_guard lock(Server().EngineLock());
+    const int index = Server().Clients.IndexOfNick("Fuzzer");
+    Require(index != -1, "the named record is there");
+    Server().DropClient(index);
+  }
+  return client;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  if (size == 0)
+    return 0;
+  const auto state = static_cast<TState>(data[0] % 3);
+  // From the server's own machine the connection has every right; from elsewhere only a user's.
+  const std::string source = data[0] & 0x80 ? "127.0.0.1" : "127.0.0.2";
+  const std::string line(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  ResetShared();
+  {
+    auto client = Open(state, source);
+    try {
+      client->SendRaw(line + "\r\n");
+      client->ShutdownWrite();
+    } catch (const std::runtime_error&) {
+      // The server closed first: a line over the limit ends the connection while it is written.
+    }
+    if (!client->WaitClosed(20s)) {
+      std::fprintf(stderr, "the server did not close a connection whose peer ended\n");
+      std::abort();
+    }
+  }
+  // The record goes with the connection; nothing stays behind for the next input.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (Count() != 0) {
+    Require(std::chrono::steady_clock::now() < deadline, "the record of a closed connection is removed");
+    std::this_thread::sleep_for(100us);
+  }
+  return 0;
+}
