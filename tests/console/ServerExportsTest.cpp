@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LineClient.h"
+#include "Ports.h"
 #include "QtTesting.h"
 #include "ServerExports.h"
 
@@ -27,22 +28,6 @@ bool FetchThroughExport(std::uint8_t& kind, std::string& text)
     return false;
   text = line.c_str();
   return true;
-}
-
-// A socket bound to a free port of loopback, held so that nobody else gets the port.
-int BoundSocket(int type, std::uint16_t& port)
-{
-  const int fd = ::socket(AF_INET, type, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  port = ntohs(address.sin_port);
-  if (type == SOCK_STREAM)
-    ::listen(fd, 1);
-  return fd;
 }
 
 class ServerExports : public ::testing::Test {

@@ -15,6 +15,7 @@
 
 #include "CodePage.h"
 #include "EngineFixture.h"
+#include "Ports.h"
 #include "QtTesting.h"
 #include "ServerExports.h"
 #include "ToolsServer.h"
@@ -137,21 +138,23 @@ TEST_F(ToolsConsole, GetPortAndSetPortReportTheListeningPort)
   EXPECT_EQ(Run("GETPORT"), (std::vector<TConsoleLine>{{"DefaultPort set to " + std::to_string(port), 4}}));
 
   auto client = Join("Ann");
-  // A port that was free a moment ago; the listener moves there and the users are let go.
-  const int fresh = [] {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(probe);
-    return ntohs(address.sin_port);
-  }();
-  const auto shown = Run("SETPORT " + std::to_string(fresh));
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back(), (TConsoleLine{"DefaultPort set to " + std::to_string(fresh), 4}));
+  // A port that was free a moment ago; the listener moves there and the users are let go. Another
+  // test's connection may take it first, so a taken one is tried again with a fresh port.
+  std::uint16_t fresh = 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    ::close(BoundSocket(SOCK_STREAM, fresh));
+    try {
+      Settle();
+      Tools->Execute("SETPORT " + std::to_string(fresh));
+      break;
+    } catch (const std::system_error&) {
+      fresh = 0;
+    }
+  }
+  ASSERT_NE(fresh, 0) << "no free port could be taken";
+  Settle();
+  ASSERT_FALSE(Window.Lines.empty());
+  EXPECT_EQ(Window.Lines.back(), (TConsoleLine{"DefaultPort set to " + std::to_string(fresh), 4}));
   EXPECT_EQ(Server->GetPort(), fresh);
   EXPECT_TRUE(client->WaitClosed());
   TLineClient again(static_cast<std::uint16_t>(fresh));
@@ -175,15 +178,8 @@ TEST_F(ToolsConsole, PortThatIsNoNumberFailsAndChangesNothing)
 
 TEST_F(ToolsConsole, SetPortToATakenPortFailsWithTheEngineError)
 {
-  const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(blocker, 1), 0);
-  socklen_t size = sizeof address;
-  ::getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &size);
-  const int taken = ntohs(address.sin_port);
+  std::uint16_t taken = 0;
+  const int blocker = BoundSocket(SOCK_STREAM, taken);
   Settle();
   Window.Lines.clear();
   try {

@@ -210,7 +210,7 @@ TEST_F(FileRelay, LargeFileStreamsThroughInLittleMemory)
   auto karel = JoinSender("Karel", "127.0.0.4");
   auto petr = JoinSender("Petr", "127.0.0.3");
   ResetPeak();
-  const long before = PeakKiB();
+  [[maybe_unused]] const long before = PeakKiB();
 
   petr->Send("SFEvelky.bin$#@Jana");
   for (std::size_t offset = 0; offset < Size; offset += Chunk)
@@ -232,8 +232,8 @@ TEST_F(FileRelay, LargeFileStreamsThroughInLittleMemory)
   EXPECT_EQ(jana->ReadUntilAcked("OFL"), "OFLPetr");
   EXPECT_TRUE(jana->ReadUntil("SPTKarel$#@Jana$#@jeste tu jsem$#@clBlack$#@"));
 
-  const long grown = PeakKiB() - before;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  const long grown = PeakKiB() - before;
   // A sanitizer keeps freed blocks in quarantine, so the process's peak says nothing there.
   EXPECT_LT(grown, 8 * 1024) << "peak memory grew by " << grown << " KiB for a 40 MiB file";
 #endif
