@@ -69,7 +69,26 @@ std::unique_ptr<Testing::TLineClient> Open(TState state, const std::string& sour
   if (state == TState::Unnamed)
     return client;
   client->Send("STNFuzzer");
-  Require(client->ReadUntil("LCS", 10s).has_value(), "the server takes a nick");
+  const auto started = std::chrono::steady_clock::now();
+  std::string seen;
+  bool taken = false;
+  while (auto line = client->Read(10s)) {
+    seen += *line + " | ";
+    if ((taken = line->starts_with("LCS")))
+      break;
+  }
+  if (!taken) {
+    std::lock_guard lock(Server().EngineLock());
+    std::fprintf(stderr, "locked %d, ban list:", Server().Locked ? 1 : 0);
+    for (const auto& entry : Server().BanList)
+      std::fprintf(stderr, " [%s]", entry.c_str());
+    std::fprintf(stderr, "\n");
+  }
+  if (!taken)
+    std::fprintf(stderr, "after %lld ms, %d records, lines: %s\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - started).count()), Count(), seen.c_str());
+  Require(taken, "the server takes a nick");
   client->Send("RPL");
   Require(client->Sync(10s), "the server answers");
   if (state == TState::Removed) {
