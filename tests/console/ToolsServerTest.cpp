@@ -153,8 +153,10 @@ TEST_F(ToolsConsole, GetPortAndSetPortReportTheListeningPort)
   }
   ASSERT_NE(fresh, 0) << "no free port could be taken";
   Settle();
-  ASSERT_FALSE(Window.Lines.empty());
-  EXPECT_EQ(Window.Lines.back(), (TConsoleLine{"DefaultPort set to " + std::to_string(fresh), 4}));
+  // The users let go are logged by the io thread, so their lines may come before or after this one.
+  EXPECT_NE(std::find(Window.Lines.begin(), Window.Lines.end(),
+                      TConsoleLine{"DefaultPort set to " + std::to_string(fresh), 4}),
+            Window.Lines.end());
   EXPECT_EQ(Server->GetPort(), fresh);
   EXPECT_TRUE(client->WaitClosed());
   TLineClient again(static_cast<std::uint16_t>(fresh));
