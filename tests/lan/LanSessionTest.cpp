@@ -127,6 +127,12 @@ TEST_F(LanSession, SuccessorTakesOverAndTheOthersFindIt)
   ASSERT_TRUE(cyril.WaitForLine("STATUS Connected to 10.77.0.2", 10s)) << "Cyril did not find the new server:\n" << Lines(cyril);
   // As a user would: typing once the new server has welcomed him.
   ASSERT_TRUE(cyril.WaitForPrefix("MESSAGE SYSTEM Cyril ", 5s)) << "no welcome from the new server:\n" << Lines(cyril);
+  // Bob's own client may reach his new server after Cyril does; a message sent before Bob has his
+  // nick there is, rightly, not his to read.
+  const auto bobThere = [](const std::string& line) {
+    return line == "JOINED Bob" || (line.starts_with("USERS ") && line.find("Bob") != std::string::npos);
+  };
+  ASSERT_TRUE(cyril.WaitFor(bobThere, 5s)) << "Bob never joined his own server:\n" << Lines(cyril);
   cyril.Write("say jsem zpet\n");
   ASSERT_TRUE(bob.WaitForLine("MESSAGE Cyril * jsem zpet", 5s)) << "Bob:\n" << Lines(bob) << "Cyril:\n" << Lines(cyril);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - shutdown);

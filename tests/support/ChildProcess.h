@@ -32,6 +32,8 @@ public:
   bool WaitForLine(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(3));
   // Reads lines until one starts with `prefix` and returns it; nullopt when the time is up.
   std::optional<std::string> WaitForPrefix(const std::string& prefix, std::chrono::milliseconds timeout = std::chrono::seconds(3));
+  // Reads lines until one is `wanted` and returns it; nullopt when the time is up.
+  std::optional<std::string> WaitFor(const std::function<bool(const std::string&)>& wanted, std::chrono::milliseconds timeout);
   // Every line read so far.
   const std::vector<std::string>& Lines() const { return Seen; }
 
@@ -41,8 +43,6 @@ public:
   bool Running();
 
 private:
-  std::optional<std::string> WaitFor(const std::function<bool(const std::string&)>& wanted, std::chrono::milliseconds timeout);
-
   pid_t Pid = -1;
   int Input = -1;
   int Output = -1;
