@@ -53,7 +53,11 @@ TEST_F(LanDiscovery, ALockedServerIsNotFound)
   Search(1);  // gives the command time to be read before the search that counts
   EXPECT_TRUE(Search(2).empty());
   Server->Write("key\n");
-  EXPECT_EQ(Search(2), (std::vector<std::string>{"10.77.0.1"}));
+  // The unlock prints nothing to wait for; a search that came before it was read finds nobody.
+  std::vector<std::string> found;
+  for (int attempt = 0; attempt < 5 && found.empty(); ++attempt)
+    found = Search(2);
+  EXPECT_EQ(found, (std::vector<std::string>{"10.77.0.1"}));
 }
 
 TEST_F(LanDiscovery, StartingServerAnnouncesItselfToEveryHost)
