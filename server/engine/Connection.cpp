@@ -1,5 +1,7 @@
 #include "Connection.h"
 
+#include <algorithm>
+
 namespace ServerU {
 namespace {
 
@@ -7,10 +9,10 @@ namespace {
 // each connection, so a quiet client holds none. Larger blocks and blocks past the count go back.
 constexpr std::size_t PooledBlockLimit = 64 * 1024;
 constexpr std::size_t PooledBlocks = 64;
-// Lines for a client that was written to less than this long ago wait for the rest of the gap and
-// go out together: under load a client gets one write per gap instead of one per line, while a
-// line after a quiet spell still leaves at once.
-constexpr std::chrono::microseconds WriteBatchGap{1000};
+constexpr std::size_t FreshBlockSize = 1024;
+constexpr std::chrono::microseconds ShortestBatchGap{1000};
+constexpr std::chrono::microseconds LongestBatchGap{8000};
+constexpr std::chrono::microseconds BatchGapPerClient{5};
 
 std::vector<std::string>& BlockPool()
 {
@@ -62,6 +64,11 @@ std::string PeerAddress(const asio::ip::tcp::socket& socket)
 }
 
 }  // namespace
+
+std::chrono::microseconds WriteBatchGapFor(int clients)
+{
+  return std::clamp(BatchGapPerClient * std::max(clients, 0), ShortestBatchGap, LongestBatchGap);
+}
 
 TConnection::TConnection(asio::ip::tcp::socket socket, TConnectionEvents& events, const TServerConfig& config)
     : Socket(std::move(socket)),
@@ -203,6 +210,9 @@ bool TConnection::Append(std::initializer_list<std::string_view> pieces, bool fr
   if (Queue.empty() || !std::holds_alternative<std::string>(Queue.back()))
     Queue.emplace_back(TakeBlock());
   std::string& block = std::get<std::string>(Queue.back());
+  // A fresh block would otherwise grow from nothing through several reallocations per write.
+  if (block.capacity() < block.size() + size)
+    block.reserve(std::max(block.size() + size, FreshBlockSize));
   for (const auto piece : pieces) {
     block.append(piece);
     if (framed)
@@ -241,9 +251,10 @@ void TConnection::DoWrite()
     return;
   }
   const auto now = std::chrono::steady_clock::now();
-  if (now < LastWrite + WriteBatchGap) {
+  const auto gap = Events.WriteBatchGap();
+  if (now < LastWrite + gap) {
     lock.unlock();
-    BatchTimer.expires_at(LastWrite + WriteBatchGap);
+    BatchTimer.expires_at(LastWrite + gap);
     BatchTimer.async_wait([self = shared_from_this()](std::error_code error) {
       if (!error)
         self->DoWrite();

@@ -36,10 +36,18 @@ public:
   virtual void ConnectionEnded(const TConnectionPtr& connection, std::error_code error) = 0;
   // A write failed after Write() had accepted the bytes. Not reported for our own closes.
   virtual void ConnectionWriteFailed(const TConnectionPtr& connection) = 0;
+  // Lines for a connection written to less than this long ago wait for the rest of the gap.
+  virtual std::chrono::microseconds WriteBatchGap() const = 0;
 
 protected:
   ~TConnectionEvents() = default;
 };
+
+// The write batch gap for a room of `clients`. Under load a client then gets one write per gap
+// instead of one per line, while a line after a quiet spell still leaves at once. The gap grows
+// with the room because each write costs the io thread about the same, so in a large room writes
+// of one line each would take most of its time; it stays far below what a user notices.
+std::chrono::microseconds WriteBatchGapFor(int clients);
 
 class TConnection : public std::enable_shared_from_this<TConnection> {
 public:

@@ -424,6 +424,7 @@ void TServer::WriteDirect(const TConnectionPtr& connection, const std::string& l
 
 void TServer::Walk(const std::string& scrambled, const TKlient* except, bool namedOnly)
 {
+  BatchGap.store(WriteBatchGapFor(Clients.Count()).count(), std::memory_order_relaxed);
   for (const auto& record : Clients.Snapshot())
     if (!record->Removed && record.get() != except && (record->Named || !namedOnly))
       record->Send(scrambled);

@@ -118,6 +118,7 @@ private:
   void ConnectionRaw(const TConnectionPtr& connection, std::string_view bytes) override;
   void ConnectionEnded(const TConnectionPtr& connection, std::error_code error) override;
   void ConnectionWriteFailed(const TConnectionPtr& connection) override;
+  std::chrono::microseconds WriteBatchGap() const override { return std::chrono::microseconds(BatchGap.load(std::memory_order_relaxed)); }
 
   void ListenerConnect(asio::ip::tcp::socket socket);
   void ListenerExecute(const TConnectionPtr& connection, const std::string& line);
@@ -184,6 +185,8 @@ private:
   std::array<char, 512> DatagramBuffer{};
   std::uint16_t UdpPort = 0;
   std::atomic<int> ListeningPort{0};
+  // Microseconds of WriteBatchGapFor the room as the last broadcast found it; read by every write.
+  std::atomic<std::int64_t> BatchGap{WriteBatchGapFor(0).count()};
   std::atomic<std::uint64_t> PingGeneration{0};  // a tick of an older generation is stale
   std::string HostAddress;
   bool ShuttingDown = false;
