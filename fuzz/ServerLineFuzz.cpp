@@ -63,6 +63,22 @@ void ResetShared()
   Server().Topic.clear();
 }
 
+// The input before the current one, printed when the current one cannot even start: whatever
+// went wrong was left behind by it.
+std::string& PreviousInput()
+{
+  static std::string previous;
+  return previous;
+}
+
+void PrintPrevious()
+{
+  std::fprintf(stderr, "previous input (%zu bytes):", PreviousInput().size());
+  for (const unsigned char c : PreviousInput())
+    std::fprintf(stderr, " %02x", c);
+  std::fprintf(stderr, "\n");
+}
+
 std::unique_ptr<Testing::TLineClient> Open(TState state, const std::string& source)
 {
   auto client = std::make_unique<Testing::TLineClient>(static_cast<std::uint16_t>(Server().GetPort()), source);
@@ -88,9 +104,22 @@ std::unique_ptr<Testing::TLineClient> Open(TState state, const std::string& sour
     std::fprintf(stderr, "after %lld ms, %d records, lines: %s\n",
                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::steady_clock::now() - started).count()), Count(), seen.c_str());
+  if (!taken)
+    PrintPrevious();
   Require(taken, "the server takes a nick");
   client->Send("RPL");
-  Require(client->Sync(10s), "the server answers");
+  const auto asked = std::chrono::steady_clock::now();
+  if (!client->Sync(10s)) {
+    std::string after;
+    while (auto line = client->Read(100ms))
+      after += *line + " | ";
+    std::fprintf(stderr, "no version answer after %lld ms; closed %d; %d records; lines after the join: %s\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - asked).count()),
+                 client->WaitClosed(100ms) ? 1 : 0, Count(), after.c_str());
+    PrintPrevious();
+    Require(false, "the server answers");
+  }
   if (state == TState::Removed) {
     std::lock_guard lock(Server().EngineLock());
     const int index = Server().Clients.IndexOfNick("Fuzzer");
@@ -131,5 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(std::chrono::steady_clock::now() < deadline, "the record of a closed connection is removed");
     std::this_thread::sleep_for(100us);
   }
+  PreviousInput().assign(reinterpret_cast<const char*>(data), size);
   return 0;
 }
