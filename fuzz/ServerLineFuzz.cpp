@@ -150,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // The server closed first: a line over the limit ends the connection while it is written.
     }
     if (!client->WaitClosed(20s)) {
-      std::fprintf(stderr, "the server did not close a connection whose peer ended\n");
+      std::fprintf(stderr, "the server did not close a connection whose peer ended; %d records\n", Count());
+      PrintPrevious();
       std::abort();
     }
   }
