@@ -63,14 +63,23 @@ bool TLineClient::Fill(std::chrono::steady_clock::time_point deadline)
 {
   if (PeerClosed)
     return false;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  if (left.count() <= 0)
-    return false;
-  pollfd entry{Socket, POLLIN, 0};
-  if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0)
-    return false;
+  // A signal (the fuzzer's watchdog alarm, for one) interrupts the wait; that is no time-out.
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      return false;
+    pollfd entry{Socket, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+    if (ready > 0)
+      break;
+    if (ready == 0 || errno != EINTR)
+      return false;
+  }
   char buffer[64 * 1024];
-  const ssize_t n = ::recv(Socket, buffer, sizeof buffer, 0);
+  ssize_t n = 0;
+  do
+    n = ::recv(Socket, buffer, sizeof buffer, 0);
+  while (n < 0 && errno == EINTR);
   if (n <= 0) {
     PeerClosed = true;
     return false;
