@@ -45,17 +45,8 @@ const std::string HostileNick = "Zloun";
 
 // Jana and Karel behave; a third client is hostile. Jana talks before and after the hostile bytes,
 // Karel must get both messages exactly once, in order.
-class HostileClient : public TEngineFixture {
+class HostileClient : public TTwoUserFixture {
 protected:
-  void SetUp() override
-  {
-    TEngineFixture::SetUp();
-    StartServer();
-    auto clients = JoinQuietly({"Jana", "Karel"});
-    Jana = std::move(clients[0]);
-    Karel = std::move(clients[1]);
-  }
-
   // A connection in `state`, with the lines the others got about it read.
   std::unique_ptr<TLineClient> Hostile(TState state)
   {
@@ -91,8 +82,6 @@ protected:
     }
     return lines;
   }
-
-  std::unique_ptr<TLineClient> Jana, Karel;
 };
 
 class HostileLines : public HostileClient, public ::testing::WithParamInterface<THostileCase> {};

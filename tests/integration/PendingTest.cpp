@@ -9,25 +9,14 @@ namespace {
 using ::testing::Optional;
 using ::testing::StartsWith;
 
-class Pending : public TEngineFixture {
+class Pending : public TTwoUserFixture {
 protected:
-  void SetUp() override
-  {
-    TEngineFixture::SetUp();
-    StartServer();
-    auto clients = JoinQuietly({"Jana", "Karel"});
-    Jana = std::move(clients[0]);
-    Karel = std::move(clients[1]);
-  }
-
   // Karel says `text` to everybody and reads it himself; Jana's copy is left to the test.
   void KarelSays(const std::string& text)
   {
     Karel->Send("MSG" + text + "$#@clRed");
     EXPECT_THAT(Karel->ReadAck(), Optional(StartsWith("MSGKarel:" + text + "$#@")));
   }
-
-  std::unique_ptr<TLineClient> Jana, Karel;
 };
 
 TEST_F(Pending, UnacknowledgedLineIsWrittenAgainBeforeTheNextOne)

@@ -75,4 +75,19 @@ protected:
   }
 };
 
+// A running engine with two users, Jana and Karel, joined with nothing pending or unread.
+class TTwoUserFixture : public TEngineFixture {
+protected:
+  void SetUp() override
+  {
+    TEngineFixture::SetUp();
+    StartServer();
+    auto clients = JoinQuietly({"Jana", "Karel"});
+    Jana = std::move(clients[0]);
+    Karel = std::move(clients[1]);
+  }
+
+  std::unique_ptr<TLineClient> Jana, Karel;
+};
+
 }  // namespace Testing
