@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -132,7 +133,11 @@ TEST_F(LanSession, SuccessorTakesOverAndTheOthersFindIt)
   const auto bobThere = [](const std::string& line) {
     return line == "JOINED Bob" || (line.starts_with("USERS ") && line.find("Bob") != std::string::npos);
   };
-  ASSERT_TRUE(cyril.WaitFor(bobThere, 5s)) << "Bob never joined his own server:\n" << Lines(cyril);
+  // Bob may also have arrived before the welcome line, which the wait above has already passed.
+  const auto& seen = cyril.Lines();
+  const auto reconnected = std::find(seen.rbegin(), seen.rend(), "STATUS Connected to 10.77.0.2");
+  const bool bobAlreadyThere = std::any_of(seen.rbegin(), reconnected, bobThere);
+  ASSERT_TRUE(bobAlreadyThere || cyril.WaitFor(bobThere, 5s)) << "Bob never joined his own server:\n" << Lines(cyril);
   cyril.Write("say jsem zpet\n");
   ASSERT_TRUE(bob.WaitForLine("MESSAGE Cyril * jsem zpet", 5s)) << "Bob:\n" << Lines(bob) << "Cyril:\n" << Lines(cyril);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - shutdown);
