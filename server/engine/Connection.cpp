@@ -79,13 +79,14 @@ TConnection::TConnection(asio::ip::tcp::socket socket, TConnectionEvents& events
       Config(config),
       Ip(PeerAddress(Socket))
 {
+  // Reads after a readiness wait and direct writes must come back at once when the socket has no
+  // more to give or take.
+  std::error_code ignored;
+  Socket.non_blocking(true, ignored);
 }
 
 void TConnection::Start()
 {
-  // Reads happen after a readiness wait and must come back at once when the socket is drained.
-  std::error_code ignored;
-  Socket.non_blocking(true, ignored);
   DoRead();
 }
 
@@ -265,9 +266,18 @@ void TConnection::DoWrite()
   InFlight.swap(std::get<std::string>(Queue.front()));
   Queue.pop_front();
   lock.unlock();
-  asio::async_write(Socket, asio::buffer(InFlight), [self = shared_from_this()](std::error_code error, std::size_t bytes) {
-    self->WriteDone(error, bytes);
-  });
+  // Most blocks fit into the socket's buffer at once; only a rest waits for the socket (an
+  // asynchronous write for every block would cost a completion round through the io loop each).
+  std::error_code error;
+  const std::size_t written = Socket.write_some(asio::buffer(InFlight), error);
+  if (error == asio::error::would_block || error == asio::error::try_again)
+    error.clear();
+  if (error || written == InFlight.size()) {
+    WriteDone(error, written);
+    return;
+  }
+  asio::async_write(Socket, asio::buffer(InFlight.data() + written, InFlight.size() - written),
+                    [self = shared_from_this()](std::error_code error, std::size_t bytes) { self->WriteDone(error, bytes); });
 }
 
 void TConnection::WriteFileBlock(std::shared_ptr<TFileStream> file)
