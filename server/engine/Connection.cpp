@@ -11,8 +11,8 @@ constexpr std::size_t PooledBlockLimit = 64 * 1024;
 constexpr std::size_t PooledBlocks = 64;
 constexpr std::size_t FreshBlockSize = 1024;
 constexpr std::chrono::microseconds ShortestBatchGap{1000};
-constexpr std::chrono::microseconds LongestBatchGap{8000};
-constexpr std::chrono::microseconds BatchGapPerClient{5};
+constexpr std::chrono::microseconds LongestBatchGap{16000};
+constexpr std::chrono::microseconds BatchGapPerClient{15};
 
 std::vector<std::string>& BlockPool()
 {
