@@ -145,7 +145,7 @@ void PrintUsage(std::FILE* to)
 {
   std::fprintf(to,
       "usage: fanout [--ours auto|daemon|engine] [--clients N] [--senders S] [--messages M] [--rate R]\n"
-      "              [--window W] [--duration SECONDS] [--batch B]\n"
+      "              [--window W] [--duration SECONDS] [--batch B] [--line-size B]\n"
       "       fanout --compare [--quick] [--rounds R] [--ours auto|daemon|engine] [--only NAME]\n"
       "                        [--clients N]\n"
       "--compare measures our server, ngircd and inspircd in turn, rooms of 100 and 1000 clients, and\n"
@@ -160,6 +160,7 @@ void PrintUsage(std::FILE* to)
       "  --window W     a sender's messages not yet back at itself (default 8)\n"
       "  --duration S   how long the senders send, in seconds (default 4)\n"
       "  --batch B      clients connected at once while joining (default 100)\n"
+      "  --line-size B  pad messages so that a delivered line is B bytes (default: no padding)\n"
       "Run it inside a private network namespace: scripts/in-private-net build/bench/fanout\n");
 }
 
@@ -184,6 +185,8 @@ bool SetOption(TLoad& load, std::string_view name, const char* text)
     load.Duration = std::chrono::milliseconds(static_cast<long>(value * 1000));
   else if (name == "--batch")
     load.JoinBatch = whole;
+  else if (name == "--line-size")
+    load.LineSize = static_cast<std::size_t>(whole);
   else
     return false;
   return true;

@@ -1,43 +1,55 @@
 #include "Connection.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace ServerU {
 namespace {
 
 // Written blocks keep their memory for the next ones, in a pool of the io thread rather than in
 // each connection, so a quiet client holds none. Larger blocks and blocks past the count go back.
-constexpr std::size_t PooledBlockLimit = 64 * 1024;
-constexpr std::size_t PooledBlocks = 64;
-constexpr std::size_t FreshBlockSize = 1024;
+constexpr std::size_t PooledBlockLimit = 4096;
+constexpr std::size_t PooledBlocks = 256;
+constexpr std::size_t FreshBlockSize = 16;
+// Pieces per gathering write; the system takes up to IOV_MAX (1024).
+constexpr std::size_t GatherLimit = 256;
 constexpr std::chrono::microseconds ShortestBatchGap{1000};
 constexpr std::chrono::microseconds LongestBatchGap{16000};
 constexpr std::chrono::microseconds BatchGapPerClient{15};
 
-std::vector<std::string>& BlockPool()
+template <typename TBlock>
+std::vector<TBlock>& BlockPool()
 {
-  thread_local std::vector<std::string> pool;
+  thread_local std::vector<TBlock> pool;
   return pool;
 }
 
-std::string TakeBlock()
+template <typename TBlock>
+TBlock TakeBlock()
 {
-  auto& pool = BlockPool();
-  if (pool.empty())
-    return {};
-  std::string block = std::move(pool.back());
+  auto& pool = BlockPool<TBlock>();
+  if (pool.empty()) {
+    TBlock block;
+    block.reserve(FreshBlockSize);
+    return block;
+  }
+  TBlock block = std::move(pool.back());
   pool.pop_back();
   return block;
 }
 
-void GiveBlock(std::string& block)
+template <typename TBlock>
+void GiveBlock(TBlock& block)
 {
-  auto& pool = BlockPool();
-  if (block.capacity() <= PooledBlockLimit && pool.size() < PooledBlocks) {
-    block.clear();
+  auto& pool = BlockPool<TBlock>();
+  block.clear();
+  if (block.capacity() <= PooledBlockLimit && pool.size() < PooledBlocks)
     pool.push_back(std::move(block));
-  }
-  std::string().swap(block);
+  TBlock().swap(block);
 }
 constexpr std::size_t FileBlockSize = 64 * 1024;
 constexpr std::size_t ReadBlockSize = 64 * 1024;
@@ -64,6 +76,11 @@ std::string PeerAddress(const asio::ip::tcp::socket& socket)
 }
 
 }  // namespace
+
+TShared MakeShared(std::string bytes)
+{
+  return std::make_shared<const std::string>(std::move(bytes));
+}
 
 std::chrono::microseconds WriteBatchGapFor(int clients)
 {
@@ -172,14 +189,13 @@ void TConnection::ReportEnded(std::error_code error)
 
 bool TConnection::Write(std::string bytes)
 {
-  std::unique_lock lock(Mutex);
-  return Append({bytes}, false, lock);
+  return WriteShared({MakeShared(std::move(bytes))});
 }
 
-bool TConnection::WriteLines(std::initializer_list<std::string_view> lines)
+bool TConnection::WriteShared(std::initializer_list<TShared> pieces)
 {
   std::unique_lock lock(Mutex);
-  return Append(lines, true, lock);
+  return Append(pieces, lock);
 }
 
 void TConnection::WriteFile(std::shared_ptr<TFileStream> file)
@@ -197,28 +213,24 @@ void TConnection::Enqueue(std::shared_ptr<TFileStream> file)
   ScheduleWrite(lock);
 }
 
-bool TConnection::Append(std::initializer_list<std::string_view> pieces, bool framed, std::unique_lock<std::mutex>& lock)
+bool TConnection::Append(std::initializer_list<TShared> pieces, std::unique_lock<std::mutex>& lock)
 {
   if (IsClosing || IsClosed)
     return true;
   std::size_t size = 0;
-  for (const auto piece : pieces)
-    size += piece.size() + (framed ? 2 : 0);
+  for (const auto& piece : pieces)
+    size += piece->size();
   if (Queued + size > Config.OutboundLimit)
     return false;
   Queued += size;
-  // Lines queued while a write is under way join one block, which the next write takes whole.
-  if (Queue.empty() || !std::holds_alternative<std::string>(Queue.back()))
-    Queue.emplace_back(TakeBlock());
-  std::string& block = std::get<std::string>(Queue.back());
-  // A fresh block would otherwise grow from nothing through several reallocations per write.
-  if (block.capacity() < block.size() + size)
-    block.reserve(std::max(block.size() + size, FreshBlockSize));
-  for (const auto piece : pieces) {
-    block.append(piece);
-    if (framed)
-      block.append("\r\n");
-  }
+  // Pieces queued while a write is under way join one block, which the next write takes whole.
+  if (Queue.empty() || !std::holds_alternative<TBlock>(Queue.back()))
+    Queue.emplace_back(TakeBlock<TBlock>());
+  TBlock& block = std::get<TBlock>(Queue.back());
+  // An empty piece would give a write of nothing, which says nothing about the socket.
+  for (const auto& piece : pieces)
+    if (!piece->empty())
+      block.push_back(piece);
   ScheduleWrite(lock);
   return true;
 }
@@ -263,21 +275,65 @@ void TConnection::DoWrite()
     return;
   }
   LastWrite = now;
-  InFlight.swap(std::get<std::string>(Queue.front()));
+  InFlight.swap(std::get<TBlock>(Queue.front()));
   Queue.pop_front();
   lock.unlock();
-  // Most blocks fit into the socket's buffer at once; only a rest waits for the socket (an
-  // asynchronous write for every block would cost a completion round through the io loop each).
-  std::error_code error;
-  const std::size_t written = Socket.write_some(asio::buffer(InFlight), error);
-  if (error == asio::error::would_block || error == asio::error::try_again)
-    error.clear();
-  if (error || written == InFlight.size()) {
-    WriteDone(error, written);
+  InFlightPiece = 0;
+  InFlightOffset = 0;
+  InFlightBytes = 0;
+  for (const auto& piece : InFlight)
+    InFlightBytes += piece->size();
+  WriteInFlight();
+}
+
+void TConnection::WriteInFlight()
+{
+  // Straight from the handler while the socket takes the block: most blocks fit at once, and a
+  // completion round through the io loop per block would cost as much as the write.
+  while (InFlightPiece < InFlight.size()) {
+    std::array<iovec, GatherLimit> vector;
+    std::size_t count = 0;
+    for (std::size_t i = InFlightPiece; i < InFlight.size() && count < vector.size(); ++i, ++count) {
+      const std::size_t skip = i == InFlightPiece ? InFlightOffset : 0;
+      vector[count] = {const_cast<char*>(InFlight[i]->data()) + skip, InFlight[i]->size() - skip};
+    }
+    msghdr message{};
+    message.msg_iov = vector.data();
+    message.msg_iovlen = count;
+    const ssize_t sent = ::sendmsg(Socket.native_handle(), &message, MSG_NOSIGNAL);
+    if (sent >= 0) {
+      Advance(static_cast<std::size_t>(sent));
+      continue;
+    }
+    if (errno == EINTR)
+      continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      Socket.async_wait(asio::socket_base::wait_write, [self = shared_from_this()](std::error_code error) {
+        if (error)
+          self->WriteDone(error);
+        else
+          self->WriteInFlight();
+      });
+      return;
+    }
+    WriteDone(std::error_code(errno, std::system_category()));
     return;
   }
-  asio::async_write(Socket, asio::buffer(InFlight.data() + written, InFlight.size() - written),
-                    [self = shared_from_this()](std::error_code error, std::size_t bytes) { self->WriteDone(error, bytes); });
+  WriteDone({});
+}
+
+void TConnection::Advance(std::size_t sent)
+{
+  while (sent > 0 && InFlightPiece < InFlight.size()) {
+    const std::size_t left = InFlight[InFlightPiece]->size() - InFlightOffset;
+    if (sent < left) {
+      InFlightOffset += sent;
+      return;
+    }
+    sent -= left;
+    ++InFlightPiece;
+    InFlightOffset = 0;
+  }
 }
 
 void TConnection::WriteFileBlock(std::shared_ptr<TFileStream> file)
@@ -294,12 +350,13 @@ void TConnection::WriteFileBlock(std::shared_ptr<TFileStream> file)
     return;
   }
   asio::async_write(Socket, asio::buffer(FileBlock.data(), size),
-                    [self = shared_from_this()](std::error_code error, std::size_t) { self->WriteDone(error, 0); });
+                    [self = shared_from_this()](std::error_code error, std::size_t) { self->WriteDone(error); });
 }
 
-void TConnection::WriteDone(std::error_code error, std::size_t)
+void TConnection::WriteDone(std::error_code error)
 {
-  const std::size_t sent = InFlight.size();
+  const std::size_t sent = InFlightBytes;
+  InFlightBytes = 0;
   GiveBlock(InFlight);
   bool closing = false;
   {

@@ -24,6 +24,12 @@ namespace ServerU {
 class TConnection;
 using TConnectionPtr = std::shared_ptr<TConnection>;
 
+// Bytes that go out as they are, shared by every queue they wait in: a broadcast line is made once
+// and written to each client from the same memory, so a large room neither copies it per client
+// nor pulls a copy per client through the cache.
+using TShared = std::shared_ptr<const std::string>;
+TShared MakeShared(std::string bytes);
+
 // What a connection reports to its engine, on the io thread, with no lock held.
 class TConnectionEvents {
 public:
@@ -61,12 +67,12 @@ public:
 
   const std::string& PeerIP() const { return Ip; }
 
-  // Queues bytes for the io thread to write; any thread. Lines keep their order. Returns false only
+  // Queues bytes for the io thread to write; any thread. Writes keep their order. Returns false only
   // when the bytes would take the unsent output past the outbound limit (nothing is queued then).
   // Bytes for a connection that is closing are dropped silently.
   bool Write(std::string bytes);
-  // The same for lines: each goes out followed by CR LF, all of them or (over the limit) none.
-  bool WriteLines(std::initializer_list<std::string_view> lines);
+  // The same for shared pieces (framed lines): all of them or (over the limit) none.
+  bool WriteShared(std::initializer_list<TShared> pieces);
   // Queues a file's bytes; nothing queued after it goes out before its last byte and the quiet gap.
   void WriteFile(std::shared_ptr<TFileStream> file);
 
@@ -87,19 +93,24 @@ public:
   std::size_t QueuedBytes() const;
 
 private:
-  using TItem = std::variant<std::string, std::shared_ptr<TFileStream>>;
+  // Pieces written with one gathering call (or a few, past the system's vector limit).
+  using TBlock = std::vector<TShared>;
+  using TItem = std::variant<TBlock, std::shared_ptr<TFileStream>>;
 
   void Enqueue(std::shared_ptr<TFileStream> file);
   // Appends to the last queued block; the caller holds Mutex. False past the outbound limit.
-  bool Append(std::initializer_list<std::string_view> pieces, bool framed, std::unique_lock<std::mutex>& lock);
+  bool Append(std::initializer_list<TShared> pieces, std::unique_lock<std::mutex>& lock);
   void ScheduleWrite(std::unique_lock<std::mutex>& lock);
   void DoRead();
   void HandleReadable(std::error_code error);
   void HandleBytes(std::string_view bytes);
   void DeliverLines();
   void DoWrite();
+  // Writes what is left of InFlight while the socket takes it, then waits for room.
+  void WriteInFlight();
+  void Advance(std::size_t sent);
   void WriteFileBlock(std::shared_ptr<TFileStream> file);
-  void WriteDone(std::error_code error, std::size_t bytes);
+  void WriteDone(std::error_code error);
   void StartQuietGap();
   void ArmCloseTimer();
   void Shutdown();
@@ -116,7 +127,10 @@ private:
   // Io thread only.
   Protocol::TLineReader Reader;
   std::vector<char> FileBlock;
-  std::string InFlight;  // the block being written
+  TBlock InFlight;  // the block being written
+  std::size_t InFlightPiece = 0;  // its first piece not wholly written
+  std::size_t InFlightOffset = 0;  // bytes of that piece already written
+  std::size_t InFlightBytes = 0;
   bool Raw = false;
   bool EndReported = false;
   std::chrono::steady_clock::time_point LastWrite;  // when the last block of lines went out

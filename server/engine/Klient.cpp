@@ -29,11 +29,11 @@ void TKlient::SetNick(const std::string& nick)
   Named = true;
 }
 
-void TKlient::Send(const std::string& line)
+void TKlient::Send(const TShared& line)
 {
   if (!Connection)
     return;
-  const bool queued = Pending.empty() ? Connection->WriteLines({line}) : Connection->WriteLines({Pending, line});
+  const bool queued = Pending ? Connection->WriteShared({Pending, line}) : Connection->WriteShared({line});
   Pending = line;
   if (!queued)
     LoseConnection();

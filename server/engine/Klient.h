@@ -14,11 +14,11 @@ public:
 
   // Takes the nick and with it a place in the chat; never undone.
   void SetNick(const std::string& nick);
-  // Writes the pending line again when there is one, then `line` (already scrambled), which becomes
-  // the pending line. A write that fails clears Connection, closes it and raises OnSendError; it
+  // Writes the pending line again when there is one, then `line` (scrambled and framed), which
+  // becomes the pending line. A write that fails clears Connection, closes it and raises OnSendError; it
   // never throws. Nothing happens without a connection.
-  void Send(const std::string& line);
-  void Acknowledge() { Pending.clear(); }
+  void Send(const TShared& line);
+  void Acknowledge() { Pending.reset(); }
   // A write to the connection failed: lets go of it, closes it and raises OnSendError.
   void LoseConnection();
 
@@ -27,7 +27,7 @@ public:
 
   TConnectionPtr Connection;  // not owned: the io thread's; empty once a write failed
   std::string Nick;
-  std::string Pending;  // scrambled, as it went out
+  TShared Pending;  // as it went out; empty once acknowledged
   std::function<void(TKlient&)> OnSendError;
   std::uint8_t Rights;
   bool Named = false;

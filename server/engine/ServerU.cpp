@@ -425,9 +425,10 @@ void TServer::WriteDirect(const TConnectionPtr& connection, const std::string& l
 void TServer::Walk(const std::string& scrambled, const TKlient* except, bool namedOnly)
 {
   BatchGap.store(WriteBatchGapFor(Clients.Count()).count(), std::memory_order_relaxed);
+  const TShared line = MakeShared(Protocol::FrameLine(scrambled));
   for (const auto& record : Clients.Snapshot())
     if (!record->Removed && record.get() != except && (record->Named || !namedOnly))
-      record->Send(scrambled);
+      record->Send(line);
 }
 
 void TServer::Unicast(const std::string& line, int index)
@@ -436,7 +437,7 @@ void TServer::Unicast(const std::string& line, int index)
   TKlient& record = Clients.Item(index);
   if (OnLog)
     Log("Unicast to " + record.PeerIP() + " : " + line, 2);
-  record.Send(Protocol::Scramble(line, Key, Protocol::TDirection::Forward));
+  record.Send(MakeShared(Protocol::FrameLine(Protocol::Scramble(line, Key, Protocol::TDirection::Forward))));
 }
 
 void TServer::Broadcast(const std::string& line)

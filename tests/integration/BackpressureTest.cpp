@@ -110,6 +110,35 @@ TEST_F(Isolation, ReaderThatStopsDoesNotHoldUpTheOthers)
   Slow->Close();
 }
 
+// While Slow pauses, its lines wait in the engine and in full sockets, so writes stop part-way
+// through a line; when Slow reads again every line comes once, whole and in order.
+TEST_F(Isolation, ReaderThatPausesGetsEveryLineWholeAndInOrder)
+{
+  StartServer();
+  JoinThree();
+  std::vector<std::string> sent;
+  for (int i = 0; i < MaxFillLines && QueuedForSlow() < 256 * 1024; ++i) {
+    // Sizes that do not repeat in step with any buffer, so the cuts fall at changing places.
+    const auto size = static_cast<std::size_t>(i * 7919 % 16000 + 1);
+    const std::string data = std::to_string(i) + ":" + std::string(size, static_cast<char>('a' + i % 26));
+    Petr->Send("CBESlow$#@" + data);
+    ASSERT_TRUE(Petr->Sync());
+    sent.push_back("CBEPetr$#@" + data);
+  }
+  ASSERT_GE(QueuedForSlow(), 256 * 1024);
+  std::vector<std::string> read;
+  for (int round = 0; round < MaxFillLines && read.size() < sent.size(); ++round) {
+    const auto lines = Slow->Drain(500ms);
+    if (lines.empty())
+      break;
+    read.insert(read.end(), lines.begin(), lines.end());
+  }
+  const auto distinct = Distinct(read);
+  ASSERT_EQ(distinct.size(), sent.size());
+  for (std::size_t i = 0; i < sent.size(); ++i)
+    ASSERT_EQ(distinct[i], sent[i]) << "line " << i;
+}
+
 // Past the outbound limit the client counts as failed: the others are told and it is removed.
 TEST_F(Isolation, ReaderThatStopsIsDroppedPastTheOutboundLimit)
 {

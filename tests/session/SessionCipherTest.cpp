@@ -56,7 +56,7 @@ TEST_F(SessionCipher, TheVersionDoesNotSwallowALineThatComesFirst)
   // The chat line was acknowledged; the version answer needs none.
   ASSERT_TRUE(SyncSession("Ann", "127.0.0.2"));
   EXPECT_TRUE(Spin([&] {
-    return Locked([](ServerU::TServer& s) { return s.Clients.Item(s.Clients.IndexOfNick("Ann")).Pending.empty(); });
+    return Locked([](ServerU::TServer& s) { return s.Clients.Item(s.Clients.IndexOfNick("Ann")).Pending == nullptr; });
   }));
 }
 

@@ -88,7 +88,7 @@ TEST_F(SessionJoin, JoinsTakesTheListAndFollowsTheRoom)
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "GL2"), 1);
   ASSERT_TRUE(SyncSession("Petr"));
   EXPECT_TRUE(Spin([&] {
-    return Locked([](ServerU::TServer& s) { return s.Clients.Item(s.Clients.IndexOfNick("Petr")).Pending.empty(); });
+    return Locked([](ServerU::TServer& s) { return s.Clients.Item(s.Clients.IndexOfNick("Petr")).Pending == nullptr; });
   }));
   EXPECT_TRUE(events.With("Error").empty()) << ::testing::PrintToString(events.Lines);
 }
