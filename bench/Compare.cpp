@@ -106,9 +106,11 @@ public:
       throw std::runtime_error("the clients did not all join in time");
     Sample.JoinSeconds = fleet.JoinTime();
     Sample.KbPerClient = static_cast<double>(server.Usage().RssKb - rssBefore) / Clients;
-    Ladder(server, fleet);
+    // Flat out first: the ladder's last step may overload a server until it drops clients, which
+    // would leave no fleet to measure with.
+    FlatOut(server, fleet);
     if (fleet.Dropped() == 0)
-      FlatOut(server, fleet);
+      Ladder(server, fleet);
     return Sample;
   }
 
