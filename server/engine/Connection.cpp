@@ -21,35 +21,34 @@ constexpr std::chrono::microseconds ShortestBatchGap{1000};
 constexpr std::chrono::microseconds LongestBatchGap{16000};
 constexpr std::chrono::microseconds BatchGapPerClient{15};
 
-template <typename TBlock>
-std::vector<TBlock>& BlockPool()
+using TPieces = std::vector<TShared>;
+
+std::vector<TPieces>& BlockPool()
 {
-  thread_local std::vector<TBlock> pool;
+  thread_local std::vector<TPieces> pool;
   return pool;
 }
 
-template <typename TBlock>
-TBlock TakeBlock()
+TPieces TakeBlock()
 {
-  auto& pool = BlockPool<TBlock>();
+  auto& pool = BlockPool();
   if (pool.empty()) {
-    TBlock block;
+    TPieces block;
     block.reserve(FreshBlockSize);
     return block;
   }
-  TBlock block = std::move(pool.back());
+  TPieces block = std::move(pool.back());
   pool.pop_back();
   return block;
 }
 
-template <typename TBlock>
-void GiveBlock(TBlock& block)
+void GiveBlock(TPieces& block)
 {
-  auto& pool = BlockPool<TBlock>();
+  auto& pool = BlockPool();
   block.clear();
   if (block.capacity() <= PooledBlockLimit && pool.size() < PooledBlocks)
     pool.push_back(std::move(block));
-  TBlock().swap(block);
+  TPieces().swap(block);
 }
 constexpr std::size_t FileBlockSize = 64 * 1024;
 constexpr std::size_t ReadBlockSize = 64 * 1024;
@@ -225,7 +224,7 @@ bool TConnection::Append(std::initializer_list<TShared> pieces, std::unique_lock
   Queued += size;
   // Pieces queued while a write is under way join one block, which the next write takes whole.
   if (Queue.empty() || !std::holds_alternative<TBlock>(Queue.back()))
-    Queue.emplace_back(TakeBlock<TBlock>());
+    Queue.emplace_back(TakeBlock());
   TBlock& block = std::get<TBlock>(Queue.back());
   // An empty piece would give a write of nothing, which says nothing about the socket.
   for (const auto& piece : pieces)
