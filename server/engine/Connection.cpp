@@ -12,9 +12,9 @@ namespace {
 
 // Written blocks keep their memory for the next ones, in a pool of the io thread rather than in
 // each connection, so a quiet client holds none. Larger blocks and blocks past the count go back.
-constexpr std::size_t PooledBlockLimit = 4096;
+constexpr std::size_t PooledBlockPieces = 4096;
 constexpr std::size_t PooledBlocks = 256;
-constexpr std::size_t FreshBlockSize = 16;
+constexpr std::size_t FreshBlockPieces = 16;
 // Pieces per gathering write; the system takes up to IOV_MAX (1024).
 constexpr std::size_t GatherLimit = 256;
 constexpr std::chrono::microseconds ShortestBatchGap{1000};
@@ -34,7 +34,7 @@ TPieces TakeBlock()
   auto& pool = BlockPool();
   if (pool.empty()) {
     TPieces block;
-    block.reserve(FreshBlockSize);
+    block.reserve(FreshBlockPieces);
     return block;
   }
   TPieces block = std::move(pool.back());
@@ -46,7 +46,7 @@ void GiveBlock(TPieces& block)
 {
   auto& pool = BlockPool();
   block.clear();
-  if (block.capacity() <= PooledBlockLimit && pool.size() < PooledBlocks)
+  if (block.capacity() <= PooledBlockPieces && pool.size() < PooledBlocks)
     pool.push_back(std::move(block));
   TPieces().swap(block);
 }
@@ -279,9 +279,6 @@ void TConnection::DoWrite()
   lock.unlock();
   InFlightPiece = 0;
   InFlightOffset = 0;
-  InFlightBytes = 0;
-  for (const auto& piece : InFlight)
-    InFlightBytes += piece->size();
   WriteInFlight();
 }
 
@@ -354,8 +351,10 @@ void TConnection::WriteFileBlock(std::shared_ptr<TFileStream> file)
 
 void TConnection::WriteDone(std::error_code error)
 {
-  const std::size_t sent = InFlightBytes;
-  InFlightBytes = 0;
+  // A file's block leaves InFlight empty: only lines count against the outbound limit.
+  std::size_t sent = 0;
+  for (const auto& piece : InFlight)
+    sent += piece->size();
   GiveBlock(InFlight);
   bool closing = false;
   {

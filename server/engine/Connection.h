@@ -130,7 +130,6 @@ private:
   TBlock InFlight;  // the block being written
   std::size_t InFlightPiece = 0;  // its first piece not wholly written
   std::size_t InFlightOffset = 0;  // bytes of that piece already written
-  std::size_t InFlightBytes = 0;
   bool Raw = false;
   bool EndReported = false;
   std::chrono::steady_clock::time_point LastWrite;  // when the last block of lines went out

@@ -15,8 +15,8 @@ public:
   // Takes the nick and with it a place in the chat; never undone.
   void SetNick(const std::string& nick);
   // Writes the pending line again when there is one, then `line` (scrambled and framed), which
-  // becomes the pending line. A write that fails clears Connection, closes it and raises OnSendError; it
-  // never throws. Nothing happens without a connection.
+  // becomes the pending line. A write that fails clears Connection, closes it and raises
+  // OnSendError; it never throws. Nothing happens without a connection.
   void Send(const TShared& line);
   void Acknowledge() { Pending.reset(); }
   // A write to the connection failed: lets go of it, closes it and raises OnSendError.
