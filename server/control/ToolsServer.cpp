@@ -11,7 +11,6 @@ namespace ServerControl {
 TToolsServer::TToolsServer(ServerU::TServerConfig config)
     : Server(std::make_unique<ServerU::TServer>(std::move(config)))
 {
-  Server->OnLog = [this](const std::string& text, int kind) { Log(text, kind); };
 }
 
 TToolsServer::~TToolsServer()
@@ -32,8 +31,20 @@ void TToolsServer::Log(const std::string& text, int kind)
   PostToConsole();
 }
 
+void TToolsServer::ListenToEngine(bool listen)
+{
+  // Without a window the queue drops every line, and the engine builds a log text for each line
+  // it reads only when somebody listens.
+  std::lock_guard engine(Server->EngineLock());
+  if (listen)
+    Server->OnLog = [this](const std::string& text, int kind) { Log(text, kind); };
+  else
+    Server->OnLog = nullptr;
+}
+
 void TToolsServer::AttachConsole(QObject* window)
 {
+  ListenToEngine(window != nullptr);
   std::lock_guard lock(QueueLock);
   ConsoleWindow = window;
   if (ConsoleWindow)
@@ -52,6 +63,7 @@ bool TToolsServer::ReadConsole(std::uint8_t& kind, std::string& text)
 
 void TToolsServer::DetachConsole()
 {
+  ListenToEngine(false);
   std::lock_guard lock(QueueLock);
   ConsoleWindow = nullptr;
 }

@@ -51,6 +51,8 @@ public:
 private:
   struct TCommandRow;
   void PostToConsole();  // QueueLock held
+  // Sets or clears the engine's log handler; QueueLock not held.
+  void ListenToEngine(bool listen);
 
   void CommandBroadcast(const TConsoleCommand& command);
   void CommandSysmsg(const TConsoleCommand& command);

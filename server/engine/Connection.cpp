@@ -11,9 +11,10 @@ namespace ServerU {
 namespace {
 
 // Written blocks keep their memory for the next ones, in a pool of the io thread rather than in
-// each connection, so a quiet client holds none. Larger blocks and blocks past the count go back.
+// each connection, so a quiet client holds none. The pool is bounded by the pieces it can hold in
+// all, enough for one block per client of a busy large room; larger blocks go back.
 constexpr std::size_t PooledBlockPieces = 4096;
-constexpr std::size_t PooledBlocks = 256;
+constexpr std::size_t PooledPieces = 256 * 1024;
 constexpr std::size_t FreshBlockPieces = 16;
 // Pieces per gathering write; the system takes up to IOV_MAX (1024).
 constexpr std::size_t GatherLimit = 256;
@@ -23,22 +24,28 @@ constexpr std::chrono::microseconds BatchGapPerClient{15};
 
 using TPieces = std::vector<TShared>;
 
-std::vector<TPieces>& BlockPool()
+struct TBlockPool {
+  std::vector<TPieces> Blocks;
+  std::size_t Pieces = 0;  // the capacity of all pooled blocks
+};
+
+TBlockPool& BlockPool()
 {
-  thread_local std::vector<TPieces> pool;
+  thread_local TBlockPool pool;
   return pool;
 }
 
 TPieces TakeBlock()
 {
   auto& pool = BlockPool();
-  if (pool.empty()) {
+  if (pool.Blocks.empty()) {
     TPieces block;
     block.reserve(FreshBlockPieces);
     return block;
   }
-  TPieces block = std::move(pool.back());
-  pool.pop_back();
+  TPieces block = std::move(pool.Blocks.back());
+  pool.Blocks.pop_back();
+  pool.Pieces -= block.capacity();
   return block;
 }
 
@@ -46,8 +53,10 @@ void GiveBlock(TPieces& block)
 {
   auto& pool = BlockPool();
   block.clear();
-  if (block.capacity() <= PooledBlockPieces && pool.size() < PooledBlocks)
-    pool.push_back(std::move(block));
+  if (block.capacity() <= PooledBlockPieces && pool.Pieces + block.capacity() <= PooledPieces) {
+    pool.Pieces += block.capacity();
+    pool.Blocks.push_back(std::move(block));
+  }
   TPieces().swap(block);
 }
 constexpr std::size_t FileBlockSize = 64 * 1024;
@@ -188,13 +197,13 @@ void TConnection::ReportEnded(std::error_code error)
 
 bool TConnection::Write(std::string bytes)
 {
-  return WriteShared({MakeShared(std::move(bytes))});
+  return WriteShared(MakeShared(std::move(bytes)));
 }
 
-bool TConnection::WriteShared(std::initializer_list<TShared> pieces)
+bool TConnection::WriteShared(const TShared& first, const TShared& second)
 {
   std::unique_lock lock(Mutex);
-  return Append(pieces, lock);
+  return Append(first, second, lock);
 }
 
 void TConnection::WriteFile(std::shared_ptr<TFileStream> file)
@@ -212,13 +221,11 @@ void TConnection::Enqueue(std::shared_ptr<TFileStream> file)
   ScheduleWrite(lock);
 }
 
-bool TConnection::Append(std::initializer_list<TShared> pieces, std::unique_lock<std::mutex>& lock)
+bool TConnection::Append(const TShared& first, const TShared& second, std::unique_lock<std::mutex>& lock)
 {
   if (IsClosing || IsClosed)
     return true;
-  std::size_t size = 0;
-  for (const auto& piece : pieces)
-    size += piece->size();
+  const std::size_t size = first->size() + (second ? second->size() : 0);
   if (Queued + size > Config.OutboundLimit)
     return false;
   Queued += size;
@@ -227,9 +234,10 @@ bool TConnection::Append(std::initializer_list<TShared> pieces, std::unique_lock
     Queue.emplace_back(TakeBlock());
   TBlock& block = std::get<TBlock>(Queue.back());
   // An empty piece would give a write of nothing, which says nothing about the socket.
-  for (const auto& piece : pieces)
-    if (!piece->empty())
-      block.push_back(piece);
+  if (!first->empty())
+    block.push_back(first);
+  if (second && !second->empty())
+    block.push_back(second);
   ScheduleWrite(lock);
   return true;
 }
@@ -444,7 +452,6 @@ void TConnection::Shutdown()
 
 bool TConnection::Closing() const
 {
-  std::lock_guard lock(Mutex);
   return IsClosing;
 }
 

@@ -2,9 +2,9 @@
 // One accepted TCP connection: reads lines (or raw bytes during a file relay) and writes its own
 // outbound queue. Socket work runs on the engine's io thread only.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <deque>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,8 +71,9 @@ public:
   // when the bytes would take the unsent output past the outbound limit (nothing is queued then).
   // Bytes for a connection that is closing are dropped silently.
   bool Write(std::string bytes);
-  // The same for shared pieces (framed lines): all of them or (over the limit) none.
-  bool WriteShared(std::initializer_list<TShared> pieces);
+  // The same for shared pieces (framed lines): both or (over the limit) neither; `second` may be
+  // empty. Taken by reference: a broadcast calls this once per client.
+  bool WriteShared(const TShared& first, const TShared& second = nullptr);
   // Queues a file's bytes; nothing queued after it goes out before its last byte and the quiet gap.
   void WriteFile(std::shared_ptr<TFileStream> file);
 
@@ -99,7 +100,7 @@ private:
 
   void Enqueue(std::shared_ptr<TFileStream> file);
   // Appends to the last queued block; the caller holds Mutex. False past the outbound limit.
-  bool Append(std::initializer_list<TShared> pieces, std::unique_lock<std::mutex>& lock);
+  bool Append(const TShared& first, const TShared& second, std::unique_lock<std::mutex>& lock);
   void ScheduleWrite(std::unique_lock<std::mutex>& lock);
   void DoRead();
   void HandleReadable(std::error_code error);
@@ -139,7 +140,8 @@ private:
   std::deque<TItem> Queue;
   std::size_t Queued = 0;
   bool Writing = false;
-  bool IsClosing = false;
+  // Changed under Mutex; atomic because the read loop asks after every line it hands out.
+  std::atomic<bool> IsClosing = false;
   bool IsClosed = false;
 };
 

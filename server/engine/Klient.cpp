@@ -33,7 +33,7 @@ void TKlient::Send(const TShared& line)
 {
   if (!Connection)
     return;
-  const bool queued = Pending ? Connection->WriteShared({Pending, line}) : Connection->WriteShared({line});
+  const bool queued = Pending ? Connection->WriteShared(Pending, line) : Connection->WriteShared(line);
   Pending = line;
   if (!queued)
     LoseConnection();

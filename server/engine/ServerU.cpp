@@ -281,7 +281,7 @@ void TServer::WriteFailed(const TConnectionPtr& connection)
 void TServer::ListenerExecute(const TConnectionPtr& connection, const std::string& read)
 {
   // A topic probe is answered before anything is unscrambled, so it works whatever our key.
-  if (Protocol::AsciiUpper(read) == "GTT")
+  if (Protocol::SameTextAscii(read, "GTT"))
     WriteDirect(connection, TopicText());
   if (IsBanned(connection->PeerIP())) {
     CloseClient(connection);
