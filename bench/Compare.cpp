@@ -91,6 +91,38 @@ public:
 
   TSample Take()
   {
+    InJoinedRoom([&](const TServerProcess& server, TClientFleet& fleet, long rssBefore) {
+      Sample.JoinSeconds = fleet.JoinTime();
+      Sample.KbPerClient = static_cast<double>(server.Usage().RssKb - rssBefore) / Clients;
+      // Flat out first: the ladder's last step may overload a server until it drops clients, which
+      // would leave no fleet to measure with.
+      FlatOut(server, fleet);
+      if (fleet.Dropped() == 0)
+        Ladder(server, fleet);
+    });
+    return Sample;
+  }
+
+  // One paced run at `target` delivered lines/s in a fresh room. Missing when the clients' process
+  // was the limit.
+  TRun PacedAt(double target)
+  {
+    TRun run;
+    InJoinedRoom([&](const TServerProcess& server, TClientFleet& fleet, long) {
+      const double perSender = target / static_cast<double>(fleet.Recipients()) / Options.Senders;
+      run = Timed(server, [&] { return fleet.Measure(perSender, Options.Step, PacedWindow); });
+      std::fprintf(stderr, "  %-12s %5d clients: %9.0f lines/s offered, %9.0f delivered, p99 %7.2f ms, lost %llu\n",
+                   Peer.Name.c_str(), Clients, target, run.Rate, run.Result.P99Ms,
+                   static_cast<unsigned long long>(run.Result.Missing));
+    });
+    if (run.Generator > Options.GeneratorLimit)
+      run.Rate = run.UsPerLine = run.Result.P99Ms = Missing;
+    return run;
+  }
+
+private:
+  void InJoinedRoom(const std::function<void(const TServerProcess&, TClientFleet&, long rssBefore)>& body)
+  {
     TScratchFolder folder;
     const std::uint16_t port = FreePort();
     TServerProcess server(Peer.Command(folder.Path(), port), port);
@@ -104,17 +136,9 @@ public:
     TClientFleet fleet(port, load, *dialect);
     if (!fleet.Join())
       throw std::runtime_error("the clients did not all join in time");
-    Sample.JoinSeconds = fleet.JoinTime();
-    Sample.KbPerClient = static_cast<double>(server.Usage().RssKb - rssBefore) / Clients;
-    // Flat out first: the ladder's last step may overload a server until it drops clients, which
-    // would leave no fleet to measure with.
-    FlatOut(server, fleet);
-    if (fleet.Dropped() == 0)
-      Ladder(server, fleet);
-    return Sample;
+    body(server, fleet, rssBefore);
   }
 
-private:
   // A paced step at `target` delivered lines/s: true when it passed.
   bool Step(const TServerProcess& server, TClientFleet& fleet, double target, bool& stop)
   {
@@ -327,6 +351,61 @@ void PrintSize(int clients, const std::vector<TPeer>& peers, const TSamples& sam
   }
 }
 
+// The best peer's flat-out rate, offered paced to it and to ours in fresh rooms, alternately:
+// whether ours carries as many lines/s with a p99 no worse, on the same work for both. (Flat out,
+// each server runs at its own rate, and p99 grows with the lines a faster server has in flight.)
+int PrintMatchedRate(const TCompareOptions& options, int clients, const std::vector<TPeer>& peers,
+                     const TSamples& samples)
+{
+  const TPeer* best = nullptr;
+  double rate = 0;
+  for (std::size_t p = 1; p < peers.size(); ++p) {
+    const double median = Column(samples.at(peers[p].Name), &TSample::MaxRate).Median;
+    if (median > rate) {
+      rate = median;
+      best = &peers[p];
+    }
+  }
+  if (best == nullptr)
+    return 0;
+  const std::vector<const TPeer*> pair{&peers.front(), best};
+  std::map<const TPeer*, std::vector<double>> delivered, p99, lost, cpu;
+  int failures = 0;
+  for (int round = 1; round <= options.Rounds; ++round)
+    for (const TPeer* peer : pair) {
+      std::fprintf(stderr, "matched rate, round %d: %s, %d clients\n", round, peer->Name.c_str(), clients);
+      try {
+        const TRun run = TSampler(options, *peer, clients).PacedAt(rate);
+        delivered[peer].push_back(run.Rate);
+        p99[peer].push_back(run.Result.P99Ms);
+        lost[peer].push_back(static_cast<double>(run.Result.Missing));
+        cpu[peer].push_back(run.UsPerLine);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "  %s: %s\n", peer->Name.c_str(), e.what());
+        ++failures;
+      }
+    }
+  std::printf("\nat %s's flat-out rate, %.0fk lines/s, paced, %d clients\n", best->Name.c_str(), rate / 1000, clients);
+  std::printf("%-16s", "");
+  for (const TPeer* peer : pair)
+    std::printf(" | %-22s", peer->Name.c_str());
+  std::printf("\n");
+  const auto row = [&](const char* title, std::map<const TPeer*, std::vector<double>>& values, double scale, int digits) {
+    std::printf("%-16s", title);
+    for (const TPeer* peer : pair)
+      std::printf(" | %-22s", Cell(Spread(values[peer]), scale, digits).c_str());
+    std::printf("\n");
+  };
+  row("klines/s", delivered, 1e-3, 0);
+  row("p99 ms", p99, 1, 2);
+  row("lost", lost, 1, 0);
+  row("cpu us/line", cpu, 1, 2);
+  const double ours = Spread(p99[pair[0]]).Median;
+  const double theirs = Spread(p99[pair[1]]).Median;
+  std::printf("ours/%-11s p99 ms %.2f\n", best->Name.c_str(), theirs != 0 ? ours / theirs : Missing);
+  return failures;
+}
+
 void PrintLegend(const TCompareOptions& o)
 {
   std::printf(
@@ -337,7 +416,8 @@ void PrintLegend(const TCompareOptions& o)
       "dups: lines a client read twice (our server re-sends a line not yet acknowledged). cpu: server\n"
       "user+sys per delivered line. KB/client: (RSS with N clients - RSS with none)/N. clients' cpu:\n"
       "the load generator's share of one core; a run above %.0f%% is discarded. ours/peer: ratios of\n"
-      "the medians (below 1 is better for ours except for klines/s).\n",
+      "the medians (below 1 is better for ours except for klines/s). \"at <peer>'s flat-out rate\": that\n"
+      "rate offered paced to ours and to that peer, each in a fresh room, once per round.\n",
       o.Senders, o.LineSize, o.P99LimitMs, FlatOutWindow, 100 * o.GeneratorLimit);
 }
 
@@ -381,8 +461,12 @@ int RunComparison(const TCompareOptions& options)
         }
         bySize[clients][peer.Name].push_back(sample);
       }
-  for (const int clients : options.Sizes)
+  for (const int clients : options.Sizes) {
     PrintSize(clients, peers, bySize[clients]);
+    std::fflush(stdout);
+    if (options.MatchedRate)
+      failures += PrintMatchedRate(options, clients, peers, bySize[clients]);
+  }
   PrintLegend(options);
   if (options.IdleConnections > 0) {
     std::printf("\n%d idle connections held %.1f s:\n", options.IdleConnections,
