@@ -418,5 +418,23 @@ TEST_F(ToolsConsole, EngineLinesFromItsOwnThreadArriveInOrder)
   EXPECT_EQ(expected, 50);
 }
 
+TEST_F(ToolsConsole, EngineLinesStopWithTheWindowAndComeBackWithTheNext)
+{
+  auto clients = JoinQuietly({"Ann"});
+  Settle();
+  const auto seen = [&](const std::string& text) {
+    return std::any_of(Window.Lines.begin(), Window.Lines.end(),
+                       [&](const auto& l) { return l.Kind == 0 && l.Text == "127.0.0.2 : " + text; });
+  };
+  Tools->DetachConsole();
+  clients[0]->Send("MSGwhile away$#@clBlack");
+  // Its own copy back means the engine has handled it.
+  ASSERT_TRUE(clients[0]->ReadUntilAcked("MSGAnn:while away"));
+  Tools->AttachConsole(&Window);
+  clients[0]->Send("MSGback again$#@clBlack");
+  ASSERT_TRUE(PumpUntil([&] { return seen("MSGback again$#@clBlack"); }));
+  EXPECT_FALSE(seen("MSGwhile away$#@clBlack"));
+}
+
 }  // namespace
 }  // namespace Testing
