@@ -354,7 +354,7 @@ void PrintSize(int clients, const std::vector<TPeer>& peers, const TSamples& sam
 // The best peer's flat-out rate, offered paced to it and to ours in fresh rooms, alternately:
 // whether ours carries as many lines/s with a p99 no worse, on the same work for both. (Flat out,
 // each server runs at its own rate, and p99 grows with the lines a faster server has in flight.)
-int PrintMatchedRate(const TCompareOptions& options, int clients, const std::vector<TPeer>& peers,
+int RunMatchedRate(const TCompareOptions& options, int clients, const std::vector<TPeer>& peers,
                      const TSamples& samples)
 {
   const TPeer* best = nullptr;
@@ -465,7 +465,7 @@ int RunComparison(const TCompareOptions& options)
     PrintSize(clients, peers, bySize[clients]);
     std::fflush(stdout);
     if (options.MatchedRate)
-      failures += PrintMatchedRate(options, clients, peers, bySize[clients]);
+      failures += RunMatchedRate(options, clients, peers, bySize[clients]);
   }
   PrintLegend(options);
   if (options.IdleConnections > 0) {
