@@ -109,11 +109,8 @@ public:
   {
     TRun run;
     InJoinedRoom([&](const TServerProcess& server, TClientFleet& fleet, long) {
-      const double perSender = target / static_cast<double>(fleet.Recipients()) / Options.Senders;
-      run = Timed(server, [&] { return fleet.Measure(perSender, Options.Step, PacedWindow); });
-      std::fprintf(stderr, "  %-12s %5d clients: %9.0f lines/s offered, %9.0f delivered, p99 %7.2f ms, lost %llu\n",
-                   Peer.Name.c_str(), Clients, target, run.Rate, run.Result.P99Ms,
-                   static_cast<unsigned long long>(run.Result.Missing));
+      run = Paced(server, fleet, target);
+      ReportPaced(target, run, "");
     });
     if (run.Generator > Options.GeneratorLimit)
       run.Rate = run.UsPerLine = run.Result.P99Ms = Missing;
@@ -139,11 +136,24 @@ private:
     body(server, fleet, rssBefore);
   }
 
+  // The senders together offer `target` delivered lines/s for one step.
+  TRun Paced(const TServerProcess& server, TClientFleet& fleet, double target) const
+  {
+    const double perSender = target / static_cast<double>(fleet.Recipients()) / Options.Senders;
+    return Timed(server, [&] { return fleet.Measure(perSender, Options.Step, PacedWindow); });
+  }
+
+  void ReportPaced(double target, const TRun& run, const char* suffix) const
+  {
+    std::fprintf(stderr, "  %-12s %5d clients: %9.0f lines/s offered, %9.0f delivered, p99 %7.2f ms, lost %llu%s\n",
+                 Peer.Name.c_str(), Clients, target, run.Rate, run.Result.P99Ms,
+                 static_cast<unsigned long long>(run.Result.Missing), suffix);
+  }
+
   // A paced step at `target` delivered lines/s: true when it passed.
   bool Step(const TServerProcess& server, TClientFleet& fleet, double target, bool& stop)
   {
-    const double perSender = target / static_cast<double>(fleet.Recipients()) / Options.Senders;
-    const TRun run = Timed(server, [&] { return fleet.Measure(perSender, Options.Step, PacedWindow); });
+    const TRun run = Paced(server, fleet, target);
     Sample.Generator = std::max(Sample.Generator, run.Generator);
     fleet.Settle();
     if (run.Generator > Options.GeneratorLimit) {
@@ -151,12 +161,11 @@ private:
       stop = true;
       return false;
     }
-    const double offered = perSender * Options.Senders * std::chrono::duration<double>(Options.Step).count();
+    const double offered = target / static_cast<double>(fleet.Recipients()) *
+                           std::chrono::duration<double>(Options.Step).count();
     const bool passed = run.Clean() && run.Result.P99Ms < Options.P99LimitMs &&
                         static_cast<double>(run.Result.Sent) >= ScheduleShare * offered;
-    std::fprintf(stderr, "  %-12s %5d clients: %9.0f lines/s offered, %9.0f delivered, p99 %7.2f ms, lost %llu%s\n",
-                 Peer.Name.c_str(), Clients, target, run.Rate, run.Result.P99Ms,
-                 static_cast<unsigned long long>(run.Result.Missing), passed ? "" : "  (fails)");
+    ReportPaced(target, run, passed ? "" : "  (fails)");
     stop = fleet.Dropped() != 0;
     if (passed && !(run.Rate <= Sample.CleanRate)) {
       Sample.CleanRate = run.Rate;
