@@ -47,6 +47,7 @@ struct TRun {
   TFanoutResult Result;
   double Rate = 0;        // delivered lines/s
   double UsPerLine = 0;   // server CPU per delivered line
+  double KernelUsPerLine = 0;  // the kernel's part of it
   double Generator = 0;   // the clients' process, share of one core
   bool Clean() const { return Result.Dropped == 0 && Result.Missing == 0; }
 };
@@ -54,16 +55,19 @@ struct TRun {
 TRun Timed(const TServerProcess& server, const std::function<TFanoutResult()>& measure)
 {
   TRun run;
-  const double serverBefore = server.Usage().CpuSeconds;
+  const TProcessUsage before = server.Usage();
   const double selfBefore = SelfCpuSeconds();
   const double start = Now();
   run.Result = measure();
   const double wall = std::max(1e-3, Now() - start);
-  const double serverCpu = server.Usage().CpuSeconds - serverBefore;
+  const TProcessUsage after = server.Usage();
+  const double serverCpu = after.CpuSeconds - before.CpuSeconds;
+  const double serverKernel = after.SystemSeconds - before.SystemSeconds;
   run.Generator = (SelfCpuSeconds() - selfBefore) / wall;
   const auto delivered = static_cast<double>(run.Result.Delivered);
   run.Rate = run.Result.Seconds > 0 ? delivered / run.Result.Seconds : 0;
   run.UsPerLine = delivered > 0 ? 1e6 * serverCpu / delivered : Missing;
+  run.KernelUsPerLine = delivered > 0 ? 1e6 * serverKernel / delivered : Missing;
   return run;
 }
 
@@ -77,6 +81,7 @@ struct TSample {
   double P50 = Missing, P99 = Missing, MaxMs = Missing;
   double Lost = Missing, Duplicates = Missing;
   double UsPerLine = Missing;
+  double KernelUsPerLine = Missing;
   double KbPerClient = Missing;
   double Generator = 0;        // highest share seen
   bool GeneratorBound = false; // some run was discarded for it
@@ -113,7 +118,7 @@ public:
       ReportPaced(target, run, "");
     });
     if (run.Generator > Options.GeneratorLimit)
-      run.Rate = run.UsPerLine = run.Result.P99Ms = Missing;
+      run.Rate = run.UsPerLine = run.KernelUsPerLine = run.Result.P99Ms = Missing;
     return run;
   }
 
@@ -212,6 +217,7 @@ private:
     Sample.Lost = static_cast<double>(r.Missing);
     Sample.Duplicates = static_cast<double>(r.Duplicates);
     Sample.UsPerLine = run.UsPerLine;
+    Sample.KernelUsPerLine = run.KernelUsPerLine;
   }
 
   const TCompareOptions& Options;
@@ -305,6 +311,7 @@ constexpr TColumn Columns[] = {
     {"lost", &TSample::Lost, 1, 0, false},
     {"dups", &TSample::Duplicates, 1, 0, false},
     {"cpu us/line", &TSample::UsPerLine, 1, 2, false},
+    {"kernel us/line", &TSample::KernelUsPerLine, 1, 2, false},
     {"KB/client", &TSample::KbPerClient, 1, 1, false},
 };
 
@@ -378,7 +385,7 @@ int RunMatchedRate(const TCompareOptions& options, int clients, const std::vecto
   if (best == nullptr)
     return 0;
   const std::vector<const TPeer*> pair{&peers.front(), best};
-  std::map<const TPeer*, std::vector<double>> delivered, p99, lost, cpu;
+  std::map<const TPeer*, std::vector<double>> delivered, p99, lost, cpu, kernel;
   int failures = 0;
   for (int round = 1; round <= options.Rounds; ++round)
     for (const TPeer* peer : pair) {
@@ -389,6 +396,7 @@ int RunMatchedRate(const TCompareOptions& options, int clients, const std::vecto
         p99[peer].push_back(run.Result.P99Ms);
         lost[peer].push_back(static_cast<double>(run.Result.Missing));
         cpu[peer].push_back(run.UsPerLine);
+        kernel[peer].push_back(run.KernelUsPerLine);
       } catch (const std::exception& e) {
         std::fprintf(stderr, "  %s: %s\n", peer->Name.c_str(), e.what());
         ++failures;
@@ -409,6 +417,7 @@ int RunMatchedRate(const TCompareOptions& options, int clients, const std::vecto
   row("p99 ms", p99, 1, 2);
   row("lost", lost, 1, 0);
   row("cpu us/line", cpu, 1, 2);
+  row("kernel us/line", kernel, 1, 2);
   const double ours = Spread(p99[pair[0]]).Median;
   const double theirs = Spread(p99[pair[1]]).Median;
   std::printf("ours/%-11s p99 ms %.2f\n", best->Name.c_str(), theirs != 0 ? ours / theirs : Missing);
@@ -423,10 +432,11 @@ void PrintLegend(const TCompareOptions& o)
       "nothing lost or dropped, its p99 and the server's cpu per line there. max, p50/p99/max ms, lost,\n"
       "dups, cpu us/line: the flat-out run (each sender at most %d messages ahead of their delivery).\n"
       "dups: lines a client read twice (our server re-sends a line not yet acknowledged). cpu: server\n"
-      "user+sys per delivered line. KB/client: (RSS with N clients - RSS with none)/N. clients' cpu:\n"
-      "the load generator's share of one core; a run above %.0f%% is discarded. ours/peer: ratios of\n"
-      "the medians (below 1 is better for ours except for klines/s). \"at <peer>'s flat-out rate\": that\n"
-      "rate offered paced to ours and to that peer, each in a fresh room, once per round.\n",
+      "user+sys per delivered line; kernel: its sys part. KB/client: (RSS with N clients - RSS with\n"
+      "none)/N. clients' cpu: the load generator's share of one core; a run above %.0f%% is discarded.\n"
+      "ours/peer: ratios of the medians (below 1 is better for ours except for klines/s). \"at <peer>'s\n"
+      "flat-out rate\": that rate offered paced to ours and to that peer, each in a fresh room, once\n"
+      "per round.\n",
       o.Senders, o.LineSize, o.P99LimitMs, FlatOutWindow, 100 * o.GeneratorLimit);
 }
 

@@ -38,21 +38,26 @@ double ClockTicksToSeconds(unsigned long long ticks)
   return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-double CpuFromStat(pid_t pid)
+struct TCpu {
+  double Total = 0;
+  double System = 0;
+};
+
+TCpu CpuFromStat(pid_t pid)
 {
   std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   // The command name may hold blanks; the numeric fields start after its closing parenthesis.
   const auto close = text.rfind(')');
   if (close == std::string::npos)
-    return 0;
+    return {};
   std::istringstream fields(text.substr(close + 2));
   std::string skip;
   for (int i = 0; i < 11; ++i)
     fields >> skip;
   unsigned long long user = 0, system = 0;
   fields >> user >> system;
-  return ClockTicksToSeconds(user + system);
+  return {ClockTicksToSeconds(user + system), ClockTicksToSeconds(system)};
 }
 
 long StatusKb(pid_t pid, std::string_view field)
@@ -194,7 +199,8 @@ TProcessUsage TServerProcess::Usage() const
 {
   if (Child <= 0)
     return Final;
-  return {CpuFromStat(Child), StatusKb(Child, "VmRSS:"), StatusKb(Child, "VmHWM:")};
+  const TCpu cpu = CpuFromStat(Child);
+  return {cpu.Total, cpu.System, StatusKb(Child, "VmRSS:"), StatusKb(Child, "VmHWM:")};
 }
 
 TProcessUsage TServerProcess::Stop()
@@ -217,6 +223,7 @@ TProcessUsage TServerProcess::Stop()
   ::close(StdinFd);
   StdinFd = -1;
   Final.CpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  Final.SystemSeconds = Seconds(usage.ru_stime);
   Child = -1;
   return Final;
 }

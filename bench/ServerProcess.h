@@ -20,7 +20,8 @@ std::uint16_t FreePort();
 int RunServerChild();
 
 struct TProcessUsage {
-  double CpuSeconds = 0;  // user + system, every thread
+  double CpuSeconds = 0;     // user + system, every thread
+  double SystemSeconds = 0;  // the kernel's part of it
   long RssKb = 0;         // resident now
   long PeakRssKb = 0;
 };
