@@ -150,9 +150,10 @@ private:
 
   void ReportPaced(double target, const TRun& run, const char* suffix) const
   {
-    std::fprintf(stderr, "  %-12s %5d clients: %9.0f lines/s offered, %9.0f delivered, p99 %7.2f ms, lost %llu%s\n",
+    std::fprintf(stderr,
+                 "  %-12s %5d clients: %9.0f lines/s offered, %9.0f delivered, p99 %7.2f ms, lost %llu, cpu %.2f us/line%s\n",
                  Peer.Name.c_str(), Clients, target, run.Rate, run.Result.P99Ms,
-                 static_cast<unsigned long long>(run.Result.Missing), suffix);
+                 static_cast<unsigned long long>(run.Result.Missing), run.UsPerLine, suffix);
   }
 
   // A paced step at `target` delivered lines/s: true when it passed.
