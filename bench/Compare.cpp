@@ -108,12 +108,16 @@ public:
     return Sample;
   }
 
-  // One paced run at `target` delivered lines/s in a fresh room. Missing when the clients' process
-  // was the limit.
+  // One paced run at `target` delivered lines/s in a fresh room, after one unmeasured run at the
+  // same rate: the ladder's steps all run in a room that has carried load, and a fresh room's first
+  // second measures its sockets and heap growing as well. Missing when the clients' process was
+  // the limit.
   TRun PacedAt(double target)
   {
     TRun run;
     InJoinedRoom([&](const TServerProcess& server, TClientFleet& fleet, long) {
+      Paced(server, fleet, target);
+      fleet.Settle();
       run = Paced(server, fleet, target);
       ReportPaced(target, run, "");
     });
@@ -419,6 +423,15 @@ int RunMatchedRate(const TCompareOptions& options, int clients, const std::vecto
   row("lost", lost, 1, 0);
   row("cpu us/line", cpu, 1, 2);
   row("kernel us/line", kernel, 1, 2);
+  // A run in which the clients' process was the limit has no figures; say how many.
+  std::printf("%-16s", "discarded");
+  for (const TPeer* peer : pair) {
+    const auto& rates = delivered[peer];
+    std::printf(" | %-22zu", static_cast<std::size_t>(std::count_if(rates.begin(), rates.end(), [](double v) {
+                  return std::isnan(v);
+                })));
+  }
+  std::printf("\n");
   const double ours = Spread(p99[pair[0]]).Median;
   const double theirs = Spread(p99[pair[1]]).Median;
   std::printf("ours/%-11s p99 ms %.2f\n", best->Name.c_str(), theirs != 0 ? ours / theirs : Missing);
