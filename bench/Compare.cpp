@@ -390,50 +390,49 @@ int RunMatchedRate(const TCompareOptions& options, int clients, const std::vecto
   if (best == nullptr)
     return 0;
   const std::vector<const TPeer*> pair{&peers.front(), best};
-  std::map<const TPeer*, std::vector<double>> delivered, p99, lost, cpu, kernel;
+  std::map<const TPeer*, std::vector<TRun>> runs;
   int failures = 0;
   for (int round = 1; round <= options.Rounds; ++round)
     for (const TPeer* peer : pair) {
       std::fprintf(stderr, "matched rate, round %d: %s, %d clients\n", round, peer->Name.c_str(), clients);
       try {
-        const TRun run = TSampler(options, *peer, clients).PacedAt(rate);
-        delivered[peer].push_back(run.Rate);
-        p99[peer].push_back(run.Result.P99Ms);
-        lost[peer].push_back(static_cast<double>(run.Result.Missing));
-        cpu[peer].push_back(run.UsPerLine);
-        kernel[peer].push_back(run.KernelUsPerLine);
+        runs[peer].push_back(TSampler(options, *peer, clients).PacedAt(rate));
       } catch (const std::exception& e) {
         std::fprintf(stderr, "  %s: %s\n", peer->Name.c_str(), e.what());
         ++failures;
       }
     }
+  const auto spread = [&](const TPeer* peer, const std::function<double(const TRun&)>& field) {
+    std::vector<double> values;
+    for (const TRun& run : runs[peer])
+      values.push_back(field(run));
+    return Spread(values);
+  };
   std::printf("\nat %s's flat-out rate, %.0fk lines/s, paced, %d clients\n", best->Name.c_str(), rate / 1000, clients);
   std::printf("%-16s", "");
   for (const TPeer* peer : pair)
     std::printf(" | %-22s", peer->Name.c_str());
   std::printf("\n");
-  const auto row = [&](const char* title, std::map<const TPeer*, std::vector<double>>& values, double scale, int digits) {
+  const auto row = [&](const char* title, const std::function<double(const TRun&)>& field, double scale, int digits) {
     std::printf("%-16s", title);
     for (const TPeer* peer : pair)
-      std::printf(" | %-22s", Cell(Spread(values[peer]), scale, digits).c_str());
+      std::printf(" | %-22s", Cell(spread(peer, field), scale, digits).c_str());
     std::printf("\n");
   };
-  row("klines/s", delivered, 1e-3, 0);
-  row("p99 ms", p99, 1, 2);
-  row("lost", lost, 1, 0);
-  row("cpu us/line", cpu, 1, 2);
-  row("kernel us/line", kernel, 1, 2);
+  row("klines/s", [](const TRun& r) { return r.Rate; }, 1e-3, 0);
+  row("p99 ms", [](const TRun& r) { return r.Result.P99Ms; }, 1, 2);
+  row("lost", [](const TRun& r) { return static_cast<double>(r.Result.Missing); }, 1, 0);
+  row("cpu us/line", [](const TRun& r) { return r.UsPerLine; }, 1, 2);
+  row("kernel us/line", [](const TRun& r) { return r.KernelUsPerLine; }, 1, 2);
   // A run in which the clients' process was the limit has no figures; say how many.
   std::printf("%-16s", "discarded");
-  for (const TPeer* peer : pair) {
-    const auto& rates = delivered[peer];
-    std::printf(" | %-22zu", static_cast<std::size_t>(std::count_if(rates.begin(), rates.end(), [](double v) {
-                  return std::isnan(v);
-                })));
-  }
+  for (const TPeer* peer : pair)
+    std::printf(" | %-22zu", static_cast<std::size_t>(std::ranges::count_if(
+                                 runs[peer], [](const TRun& r) { return std::isnan(r.Rate); })));
   std::printf("\n");
-  const double ours = Spread(p99[pair[0]]).Median;
-  const double theirs = Spread(p99[pair[1]]).Median;
+  const auto p99 = [](const TRun& r) { return r.Result.P99Ms; };
+  const double ours = spread(pair[0], p99).Median;
+  const double theirs = spread(pair[1], p99).Median;
   std::printf("ours/%-11s p99 ms %.2f\n", best->Name.c_str(), theirs != 0 ? ours / theirs : Missing);
   return failures;
 }

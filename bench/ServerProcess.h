@@ -22,7 +22,7 @@ int RunServerChild();
 struct TProcessUsage {
   double CpuSeconds = 0;     // user + system, every thread
   double SystemSeconds = 0;  // the kernel's part of it
-  long RssKb = 0;         // resident now
+  long RssKb = 0;            // resident now
   long PeakRssKb = 0;
 };
 
