@@ -496,8 +496,7 @@ int RunComparison(const TCompareOptions& options)
   for (const int clients : options.Sizes) {
     PrintSize(clients, peers, bySize[clients]);
     std::fflush(stdout);
-    if (options.MatchedRate)
-      failures += RunMatchedRate(options, clients, peers, bySize[clients]);
+    failures += RunMatchedRate(options, clients, peers, bySize[clients]);
   }
   PrintLegend(options);
   if (options.IdleConnections > 0) {

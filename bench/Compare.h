@@ -27,9 +27,6 @@ struct TCompareOptions {
   double P99LimitMs = 50;
   // The clients' process may use this share of one core in a run; above it the run is discarded.
   double GeneratorLimit = 0.95;
-  // After the rounds, ours and the fastest peer once more per round, paced at that peer's median
-  // flat-out rate.
-  bool MatchedRate = true;
 };
 
 TCompareOptions QuickCompareOptions();
