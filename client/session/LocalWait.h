@@ -10,4 +10,8 @@ namespace KlientU {
 // checked first, so a condition already met returns at once.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds bound);
 
+// How many WaitFor calls are running on this thread, one inside another. While any runs, the code
+// that called it is still on the stack: an owner must not free what that code uses.
+int ActiveWaits();
+
 }  // namespace KlientU

@@ -1,0 +1,43 @@
+#include "SettingsPath.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace Settings {
+namespace {
+
+const QString FileName = QStringLiteral("Nastaveni.ini");
+
+}  // namespace
+
+QString ChooseSettingsPath(const QString& explicitPath, const QString& programDir, bool programDirWritable,
+                           const QString& configHome)
+{
+  if (!explicitPath.isEmpty())
+    return explicitPath;
+  if (programDirWritable)
+    return programDir + u'/' + FileName;
+  return configHome + QStringLiteral("/chat/") + FileName;
+}
+
+QString DefaultConfigHome()
+{
+  const QString variable = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (variable.isEmpty())
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (QDir::isAbsolutePath(variable))
+    return variable;
+  // The XDG rules say a relative value is to be ignored; Qt would take it as it is, relative to
+  // whatever the current folder happens to be, so the XDG default stands in for it.
+  return QDir::homePath() + QStringLiteral("/.config");
+}
+
+QString SettingsPathFor(const QString& explicitPath)
+{
+  const QString programDir = QCoreApplication::applicationDirPath();
+  return ChooseSettingsPath(explicitPath, programDir, QFileInfo(programDir).isWritable(), DefaultConfigHome());
+}
+
+}  // namespace Settings

@@ -1,0 +1,21 @@
+#pragma once
+// The client's own pictures, painted in code so that they stay sharp at every size: the program's
+// logo (two speech bubbles), its name, and the connect dialog's banner. Needs a QGuiApplication.
+#include <QIcon>
+#include <QPixmap>
+#include <QSize>
+
+namespace Windows {
+
+// The logo on a transparent background, `size` pixels square.
+QPixmap ChatLogo(int size);
+// The logo at the sizes a desktop asks for.
+QIcon ProgramIcon();
+// The program's name in large white letters, for the search window.
+QPixmap NameArt(QSize size);
+// A short line under the name: what the program is for.
+QPixmap TaglineArt(QSize size);
+// The connect dialog's banner: a blue band with the logo and the dialog's purpose.
+QPixmap ConnectBanner(QSize size);
+
+}  // namespace Windows

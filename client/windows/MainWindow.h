@@ -1,0 +1,184 @@
+#pragma once
+// The main window of the program `chat`: it owns the client session and the settings file, and
+// carries the message area, the input line, the user and whisper lists, the tabs, the status bar,
+// the menus and the actions.
+//
+// Life: the program creates the window, then runs FormCreate, the start-up sequence, which waits
+// for the server search while events run and ends with the window shown and connected (to the
+// server found, or to one it started in this process). Closing the window closes the session,
+// destroys a server hosted here and ends the program. A close that arrives while a wait is running
+// (the search, a connect, a modal dialog, a file being sent) is held until the wait returns, so
+// the session is never freed while its own code is still running.
+//
+// Threads: GUI thread only. Window handlers never let an exception into Qt's event loop: an error
+// is shown in a message box and the program goes on.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+
+#include "KlientU.h"
+#include "SettingsFile.h"
+#include "SplashScreen.h"
+
+class QAction;
+class QComboBox;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class QTabWidget;
+class QTextEdit;
+
+namespace Controls {
+class TImageList;
+class TRichEditSmajl;
+class TTabEdit;
+}  // namespace Controls
+
+namespace Windows {
+
+class TGradient;
+class THotTrack;
+class TStatusPanels;
+class TWindowSnapper;
+
+struct TStartOptions {
+  // The settings file (see SettingsPathFor).
+  QString SettingsPath;
+  // Ports, broadcast address and timings of the session.
+  KlientU::TSessionConfig SessionConfig;
+};
+
+// The default line formats and the other values the window reads at start when the settings
+// file has none.
+inline constexpr const char* DefaultPublicFormat = "[%0:s] %1:s : %2:s";
+inline constexpr const char* DefaultWhisperFormat = "[%0:s] %1:s -> %3:s : %2:s";
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+public:
+  // Design client area (under the menu bar) and its smallest size.
+  static constexpr int DesignWidth = 560;
+  static constexpr int DesignHeight = 289;
+  static constexpr int MinimumWidth = 292;
+  static constexpr int MinimumHeight = 146;
+
+  explicit TForm1(TStartOptions options);
+  ~TForm1() override;
+
+  // The start-up sequence. Returns once the window is shown; the search window may stay a while.
+  void FormCreate();
+  // Lays out the status panels and the smiley view; runs on every resize and once at start.
+  void FormResize();
+  // "Soubor" > "Konec": ends the event loop at once; the program's end frees the rest.
+  void Konec1Click();
+  // The close sequence; the window's close event runs it when nothing waits.
+  void FormClose();
+  // True once the close sequence has run.
+  bool Closed() const { return IsClosed; }
+
+  // Starts a server in this process unless one runs, and switches the hosting actions; a server
+  // that cannot start is explained in a message box. True when a server runs afterwards.
+  bool HostServer();
+  // "Aktivovat server": hosts, then connects to it on the session's chat port.
+  void AktiveServerExecute();
+  // "Manuálně připojit": the connect dialog, modal.
+  void ManualConnectExecute();
+
+  // The action of that name (AVGHide, AktiveServer, Odpojit, AutoConnect, ManualConnect,
+  // CommandLine, SpustPlugIn, AboutServerU, ServerSettingU).
+  QAction* Action(const QString& name) const;
+  TSplashScreen* SearchWindow() const { return SplashWindow; }
+  TSplashScreen* FoundWindow() const { return FoundNotice; }
+
+  // Fields of the window, as the rest of the client uses them.
+  std::unique_ptr<Settings::TSettingsFile> SettingsFile;
+  std::string PublicFormat = DefaultPublicFormat;
+  std::string WhisperFormat = DefaultWhisperFormat;
+  int SmileysPerRow = 1;
+  std::unique_ptr<KlientU::TKlient> Session;
+  Controls::TRichEditSmajl* SmileyView = nullptr;
+  std::vector<std::string> IgnoreList;
+  QRect WorkArea;
+  Controls::TTabEdit* InputLine = nullptr;
+  int TrayIconIndex = 3;
+  bool MinToTray = false;
+
+  QTextEdit* RichEdit1 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QComboBox* Septani = nullptr;
+  QTabWidget* PageControl1 = nullptr;
+  QListWidget* Uzivatele = nullptr;
+  QScrollBar* ScrollBar1 = nullptr;
+  TStatusPanels* StatusBar1 = nullptr;
+
+protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  struct TActionRow;
+  void BuildControls();
+  void BuildTabs();
+  void BuildCommandButtons();
+  void BuildActions();
+  void BuildMenus();
+  void SetHostingActions(bool hosting);
+  // Start-up steps.
+  void OpenSettings();
+  void ReadDisplaySettings();
+  void CreateSession();
+  void ShowSearchWindow();
+  void SearchAndConnect();
+  void ShowFoundWindow();
+  void ShowHostNames();
+  // Settings with their defaults, also when the file could not be opened.
+  std::string ReadString(const char* section, const char* key, const char* fallback) const;
+  int ReadInteger(const char* section, const char* key, int fallback) const;
+  bool ReadBool(const char* section, const char* key, bool fallback) const;
+  // A handler's body: errors end in a message box.
+  template <typename TBody>
+  void Guarded(TBody&& body);
+  // Nothing runs that the session or a dialog would return into.
+  bool SafeToFree() const;
+  void DeferClose();
+  void WMStopSearch();
+
+  TStartOptions Options;
+  bool IsClosed = false;
+  bool ClosePending = false;
+  QTimer CloseRetry;
+  std::unique_ptr<Controls::TImageList> SmileyImages;
+  TGradient* JvGradient1 = nullptr;
+  THotTrack* HotTracking = nullptr;
+  TWindowSnapper* Snapper = nullptr;
+  QPointer<TSplashScreen> SplashWindow;
+  QPointer<TSplashScreen> FoundNotice;
+  std::map<QString, QAction*> Actions;
+};
+
+}  // namespace Windows
+
+#include "UiText.h"
+
+namespace Windows {
+
+template <typename TBody>
+void TForm1::Guarded(TBody&& body)
+{
+  try {
+    body();
+  } catch (const std::exception& failure) {
+    ShowMessage(this, QString::fromUtf8(failure.what()), QStringLiteral("Chyba"), QMessageBox::Critical);
+  }
+}
+
+}  // namespace Windows

@@ -1,0 +1,138 @@
+#include "GuiFixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "Ports.h"
+#include "ServerExports.h"
+
+namespace Testing {
+
+namespace {
+
+std::uint16_t FreePort(int type)
+{
+  std::uint16_t port = 0;
+  ::close(BoundSocket(type, port));
+  return port;
+}
+
+}  // namespace
+
+void EnsureGuiApplication()
+{
+  if (QCoreApplication::instance() != nullptr)
+    return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QStandardPaths::setTestModeEnabled(true);
+  static int argc = 1;
+  static char name[] = "gui-test";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: Qt's input devices do not survive the end of a static application object.
+  new QApplication(argc, argv);
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound)
+{
+  return QTest::qWaitFor(done, static_cast<int>(bound.count()));
+}
+
+TMessageWatcher::TMessageWatcher()
+{
+  QObject::connect(&Beat, &QTimer::timeout, &Beat, [this] { Check(); });
+  Beat.start(10);
+}
+
+void TMessageWatcher::Check()
+{
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box == nullptr || !box->isVisible() || box->property("seen").toBool())
+      continue;
+    box->setProperty("seen", true);
+    Shown.push_back({box->windowTitle(), box->text(), box->icon(), box->textFormat()});
+    box->done(QMessageBox::Ok);
+  }
+}
+
+bool TMessageWatcher::Saw(const QString& caption, const QString& text) const
+{
+  for (const TShownMessage& message : Shown)
+    if (message.Caption == caption && message.Text == text)
+      return true;
+  return false;
+}
+
+void TGuiFixture::SetUp()
+{
+  EnsureGuiApplication();
+  TEngineFixture::SetUp();
+  // The windows' searches listen on the port the engine answers to.
+  ::close(ClientUdpSocket);
+  ClientUdpSocket = -1;
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  Temp = std::filesystem::temp_directory_path() /
+         ("chat-gui-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name());
+  std::filesystem::remove_all(Temp);
+  std::filesystem::create_directories(Temp);
+  SettingsPath = Temp / "Nastaveni.ini";
+  HostTcpPort = FreePort(SOCK_STREAM);
+  HostServerUdpPort = FreePort(SOCK_DGRAM);
+  ::setenv("CHAT_TCP_PORT", std::to_string(HostTcpPort).c_str(), 1);
+  ::setenv("CHAT_SERVER_UDP_PORT", std::to_string(HostServerUdpPort).c_str(), 1);
+  ::setenv("CHAT_CLIENT_UDP_PORT", std::to_string(Config.ClientUdpPort).c_str(), 1);
+  ::setenv("CHAT_BROADCAST_ADDRESS", "127.255.255.255", 1);
+  Messages = std::make_unique<TMessageWatcher>();
+}
+
+void TGuiFixture::TearDown()
+{
+  if (AssignedServer())
+    DestroyServer();
+  Messages.reset();
+  TEngineFixture::TearDown();
+  std::error_code ignored;
+  std::filesystem::remove_all(Temp, ignored);
+}
+
+KlientU::TSessionConfig TGuiFixture::SessionConfig()
+{
+  KlientU::TSessionConfig config = KlientU::TSessionConfig::FromEnvironment();
+  if (Server != nullptr) {
+    config.TcpPort = static_cast<std::uint16_t>(Server->GetPort());
+    config.ServerUdpPort = Server->DiscoveryPort();
+  }
+  config.SearchTime = SearchTime;
+  return config;
+}
+
+Windows::TStartOptions TGuiFixture::StartOptions()
+{
+  return {QString::fromStdString(SettingsPath.string()), SessionConfig()};
+}
+
+std::unique_ptr<Windows::TForm1> TGuiFixture::NewWindow()
+{
+  return std::make_unique<Windows::TForm1>(StartOptions());
+}
+
+std::unique_ptr<Windows::TForm1> TGuiFixture::StartWindow()
+{
+  auto window = NewWindow();
+  window->FormCreate();
+  return window;
+}
+
+void TGuiFixture::WriteSettings(const std::string& text)
+{
+  std::ofstream(SettingsPath, std::ios::binary) << text;
+}
+
+}  // namespace Testing

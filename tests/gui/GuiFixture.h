@@ -1,0 +1,84 @@
+#pragma once
+// Windows of the client on Qt's offscreen platform, against a real engine on loopback when a test
+// starts one, and hosting through the real server library when none answers. Message boxes are
+// answered by a watcher that records what each said.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+
+#include "EngineFixture.h"
+#include "MainWindow.h"
+
+class QWidget;
+
+namespace Testing {
+
+using namespace std::chrono_literals;
+
+// The one QApplication of a test program, offscreen, with Qt's standard paths in test mode.
+void EnsureGuiApplication();
+
+// Lets events run (deferred deletes included) until `done` or the bound; true when done.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s);
+
+struct TShownMessage {
+  QString Caption;
+  QString Text;
+  QMessageBox::Icon Icon;
+  Qt::TextFormat Format;
+};
+
+// Closes every message box as soon as it is shown and keeps what it said.
+class TMessageWatcher {
+public:
+  TMessageWatcher();
+  std::vector<TShownMessage> Shown;
+  bool Saw(const QString& caption, const QString& text) const;
+
+private:
+  void Check();
+  QTimer Beat;
+};
+
+class TGuiFixture : public TEngineFixture {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The environment the server library reads (free ports, loopback broadcast) and a session
+  // configuration that matches it, with a short search. With an engine running, the session looks
+  // for that one instead.
+  KlientU::TSessionConfig SessionConfig();
+  Windows::TStartOptions StartOptions();
+  // A main window, not started yet.
+  std::unique_ptr<Windows::TForm1> NewWindow();
+  // A main window after its start-up sequence.
+  std::unique_ptr<Windows::TForm1> StartWindow();
+  // Writes the settings file the windows read.
+  void WriteSettings(const std::string& text);
+
+  // A child widget by name; fails the test when there is none.
+  template <typename TWidget>
+  static TWidget* Child(QObject* parent, const char* name)
+  {
+    auto* child = parent->findChild<TWidget*>(QLatin1String(name));
+    EXPECT_NE(child, nullptr) << "no " << name;
+    return child;
+  }
+
+  std::filesystem::path Temp;
+  std::filesystem::path SettingsPath;
+  std::uint16_t HostTcpPort = 0;     // the port a server hosted by the library listens on
+  std::uint16_t HostServerUdpPort = 0;
+  std::chrono::milliseconds SearchTime = 1000ms;
+  std::unique_ptr<TMessageWatcher> Messages;
+};
+
+}  // namespace Testing
