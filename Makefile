@@ -22,7 +22,7 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_a
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/cmake/sanitizers/tsan.supp
 
-.PHONY: all deps configure build run test test-plain test-asan test-tsan fuzz fuzz-corpus bench clean
+.PHONY: all deps configure build run screenshots test test-plain test-asan test-tsan fuzz fuzz-corpus bench clean
 
 all: build
 
@@ -73,9 +73,13 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 fuzz-corpus: $(FUZZ_BUILD)/build.ninja
 	scripts/in-private-net fuzz/run-fuzzers --merge $(FUZZ_BUILD)
 
+# Without a desktop, chat itself says so in one line and how to run chat-server instead.
 run: build
-	@if [ -x $(CHAT) ]; then exec $(CHAT); \
-	else echo "The program 'chat' is not built yet: this version of the project has the server (chat-server), the session and the text controls, but no main window yet."; exit 1; fi
+	@exec $(CHAT)
+
+# Pictures of the windows for a person to look at, in $(BUILD)/screenshots/.
+screenshots: build
+	scripts/in-private-net $(BUILD)/tests/gui/ScreenshotsTest
 
 # BENCH_ARGS=--quick runs one shorter round of the server comparison.
 bench: build

@@ -9,6 +9,7 @@
 #include "Snap.h"
 #include "SplashScreen.h"
 #include "StatusPanels.h"
+#include "UiText.h"
 
 namespace Windows {
 
@@ -173,3 +174,20 @@ TEST(CommandLine, ADesktopIsADisplayOrAPlatformQtWasGiven)
 
 }  // namespace
 }  // namespace App
+
+namespace Windows {
+namespace {
+
+TEST(UiText, TextsCrossTheEdgeUnchangedAndCaptionsKeepTheirAmpersands)
+{
+  const std::string cp1250 = "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2";  // Příliš žluťoučký kůň
+  EXPECT_EQ(ToUi(cp1250), QStringLiteral("Příliš žluťoučký kůň"));
+  EXPECT_EQ(FromUi(ToUi(cp1250)), cp1250);
+  EXPECT_EQ(FromUi(QStringLiteral("日本")), "??") << "what Windows-1250 cannot hold";
+  // A nick in a menu caption: "&" would mark a mnemonic and vanish.
+  EXPECT_EQ(PlainCaption(QStringLiteral("Tom&Jerry")), QStringLiteral("Tom&&Jerry"));
+  EXPECT_EQ(PlainCaption(QStringLiteral("&&")), QStringLiteral("&&&&"));
+}
+
+}  // namespace
+}  // namespace Windows
