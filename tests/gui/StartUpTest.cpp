@@ -89,22 +89,35 @@ TEST_F(StartUp, WithAServerAnsweringTheFoundNoticeNamesItOnTopAndGoesByItself)
   EXPECT_TRUE(window->isVisible());
 }
 
+// Presses a button of the search window once, as soon as the window shows during the start-up.
+class TSearchWindowButton {
+public:
+  TSearchWindowButton(const Windows::TForm1& window, const char* button)
+  {
+    QObject::connect(&Beat, &QTimer::timeout, [this, &window, button] {
+      TSplashScreen* search = window.SearchWindow();
+      if (Pressed || search == nullptr || !search->isVisible())
+        return;
+      Pressed = true;
+      QTest::mouseClick(search->findChild<QToolButton*>(QLatin1String(button)), Qt::LeftButton);
+      KnownGone = window.SearchWindow() == nullptr;
+    });
+    Beat.start(20);
+  }
+  bool Pressed = false;
+  bool KnownGone = false;  // the main window had let go of the search window right after
+
+private:
+  QTimer Beat;
+};
+
 TEST_F(StartUp, StopSearchEndsTheSearchAtOnceAndTheClientHosts)
 {
   SearchTime = 120s;
   auto window = NewWindow();
-  bool pressed = false;
-  QTimer press;
-  QObject::connect(&press, &QTimer::timeout, [&] {
-    TSplashScreen* search = window->SearchWindow();
-    if (pressed || search == nullptr || !search->isVisible())
-      return;
-    pressed = true;
-    QTest::mouseClick(search->findChild<QToolButton*>(QStringLiteral("JvTransparentButton1")), Qt::LeftButton);
-  });
-  press.start(20);
+  TSearchWindowButton stop(*window, "JvTransparentButton1");
   window->FormCreate();
-  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(stop.Pressed);
   EXPECT_EQ(window->Session->LastSearch(), KlientU::TSearchEnd::Stopped);
   EXPECT_TRUE(AssignedServer());
   EXPECT_TRUE(window->Session->IsConnected());
@@ -115,19 +128,10 @@ TEST_F(StartUp, ClosingTheSearchWindowLetsTheSearchRunOn)
 {
   SearchTime = 1500ms;
   auto window = NewWindow();
-  bool closed = false;
-  QTimer press;
-  QObject::connect(&press, &QTimer::timeout, [&] {
-    TSplashScreen* search = window->SearchWindow();
-    if (closed || search == nullptr || !search->isVisible())
-      return;
-    closed = true;
-    QTest::mouseClick(search->findChild<QToolButton*>(QStringLiteral("JvTransparentButton2")), Qt::LeftButton);
-    EXPECT_EQ(window->SearchWindow(), nullptr) << "the main window knows at once";
-  });
-  press.start(20);
+  TSearchWindowButton close(*window, "JvTransparentButton2");
   window->FormCreate();
-  EXPECT_TRUE(closed);
+  EXPECT_TRUE(close.Pressed);
+  EXPECT_TRUE(close.KnownGone) << "the main window knows at once";
   EXPECT_EQ(window->Session->LastSearch(), KlientU::TSearchEnd::TimedOut);
   EXPECT_TRUE(window->Session->IsConnected());
   EXPECT_TRUE(window->isVisible());
