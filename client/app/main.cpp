@@ -15,6 +15,7 @@
 #include "ServerExports.h"
 #include "SettingsPath.h"
 #include "SignalWatcher.h"
+#include "WindowEvents.h"
 
 namespace {
 
@@ -58,13 +59,19 @@ int Run(int argc, char** argv)
   start.SettingsPath = Settings::SettingsPathFor(QString::fromStdString(options.SettingsPath));
 
   auto window = std::make_unique<Windows::TForm1>(std::move(start));
-  // SIGINT and SIGTERM close the window as its close box does: a hosted server hands over.
-  ServerDaemon::TSignalWatcher interrupts([&window](int) {
-    if (window)
-      window->close();
+  // SIGINT and SIGTERM end the program as "Konec" does, even with a dialog open: every event loop
+  // returns, and a hosted server still tells its users below. A search under way ends first.
+  bool interrupted = false;
+  ServerDaemon::TSignalWatcher interrupts([&](int) {
+    interrupted = true;
+    if (window) {
+      QEvent stop(Windows::StopSearchEvent);
+      QApplication::sendEvent(window.get(), &stop);
+    }
+    QApplication::exit(0);
   });
   window->FormCreate();
-  const int code = window->Closed() ? 0 : QApplication::exec();
+  const int code = window->Closed() || interrupted ? 0 : QApplication::exec();
   // "Konec" leaves the loop without the close sequence: the hosted server still says goodbye to
   // its users ("SDW") before the application object goes.
   window.reset();

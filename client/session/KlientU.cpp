@@ -80,6 +80,7 @@ void TKlient::StateChanged(int state)
     if (Receiving)
       FinishFile();
     ForwardStatus("Disconnected.");
+    Raise(OnDisconnected);
     break;
   default:
     break;

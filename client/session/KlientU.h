@@ -167,6 +167,9 @@ public:
   std::string Key;
   bool SearchStopped = false;
   TErrorEvent OnError;
+  // The connection has ended (closed here or by the server, or a connect failed); Users is empty
+  // or about to be.
+  TNotifyEvent OnDisconnected;
   // Where received files go; DefaultReceivedFolder() unless changed.
   QString ReceivedFolder;
 

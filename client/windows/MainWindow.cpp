@@ -76,6 +76,7 @@ TForm1::TForm1(TStartOptions options) : Options(std::move(options))
   BuildControls();
   BuildActions();
   BuildMenus();
+  BuildUserList();
   const int menuHeight = menuBar()->sizeHint().height();
   resize(DesignWidth, DesignHeight + menuHeight);
   setMinimumSize(MinimumWidth, MinimumHeight + menuHeight);
@@ -139,6 +140,13 @@ void TForm1::BuildControls()
 
   // A main window has no default button: Enter in the input line presses "Poslat" itself.
   connect(InputLine, &QLineEdit::returnPressed, Button3, &QPushButton::click);
+
+  Messages = std::make_unique<TMessageArea>(RichEdit1, SmileyView);
+  UserLists = std::make_unique<TUserLists>(Uzivatele, Septani, InputLine);
+  UserLists->OnTargetGone = [this](const std::string& nick) {
+    AddLine(QStringLiteral("Šeptání uživateli %1 skončilo, zprávy půjdou všem").arg(ToUi(nick)), Qt::blue,
+            TLineStyle::SystemLine);
+  };
 
   HotTracking = new THotTrack(this);
   HotTracking->TrackCaption(Button3);

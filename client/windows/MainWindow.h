@@ -23,8 +23,10 @@
 #include <QTimer>
 
 #include "KlientU.h"
+#include "MessageArea.h"
 #include "SettingsFile.h"
 #include "SplashScreen.h"
+#include "UserLists.h"
 
 class QAction;
 class QComboBox;
@@ -92,6 +94,28 @@ public:
   // "Manuálně připojit": the connect dialog, modal.
   void ManualConnectExecute();
 
+  // Appends a line to the message area shown, unless it equals the area's last line.
+  void AddLine(const QString& text, const QColor& color, TLineStyle style);
+  // The session's events.
+  void OnMessage(int sender, int recipient, const std::string& text, Protocol::TColor color,
+                 const Protocol::TDateTime& time);
+  void OnUsersChanged();
+  void OnUserEvent(int index, KlientU::TUserEventKind kind);
+  void OnNickRequired(std::string& nick);
+  void OnFileReceived(const std::string& fileName);
+  void OnServerLost();
+  // Ignoring a present user's messages, by nick (any letter case); each says so in the message
+  // area. The argument is shown as given.
+  void Ignore(const std::string& nick);
+  void Deignore(const std::string& nick);
+  bool IsIgnored(const std::string& nick) const;
+  // Asks for a file and sends it to the user of that nick, if still present once it is chosen.
+  void SendFileTo(const std::string& nick);
+  // The user list: double-click, the pop-up menu opening, and its items.
+  void UzivateleDblClick();
+  void PopupMenu2Popup();
+  void Poslatsoubor1Click(QAction* item);
+
   // The action of that name (AVGHide, AktiveServer, Odpojit, AutoConnect, ManualConnect,
   // CommandLine, SpustPlugIn, AboutServerU, ServerSettingU).
   QAction* Action(const QString& name) const;
@@ -105,6 +129,7 @@ public:
   int SmileysPerRow = 1;
   std::unique_ptr<KlientU::TKlient> Session;
   Controls::TRichEditSmajl* SmileyView = nullptr;
+  // The nicks of the users whose messages are not shown (Windows-1250).
   std::vector<std::string> IgnoreList;
   QRect WorkArea;
   Controls::TTabEdit* InputLine = nullptr;
@@ -118,6 +143,9 @@ public:
   QListWidget* Uzivatele = nullptr;
   QScrollBar* ScrollBar1 = nullptr;
   TStatusPanels* StatusBar1 = nullptr;
+  QMenu* PopupMenu2 = nullptr;
+  std::unique_ptr<TMessageArea> Messages;
+  std::unique_ptr<TUserLists> UserLists;
 
 protected:
   bool event(QEvent* event) override;
@@ -131,6 +159,12 @@ private:
   void BuildCommandButtons();
   void BuildActions();
   void BuildMenus();
+  void BuildUserList();
+  void AttachSessionEvents();
+  // Writes one key; a failure is shown to the user.
+  void WriteSetting(const char* section, const char* key, const std::string& value);
+  // The name a message shows for a user index: the own nick for -1, "System" for -3.
+  std::string NameOf(int index) const;
   void SetHostingActions(bool hosting);
   // Start-up steps.
   void OpenSettings();
@@ -163,6 +197,7 @@ private:
   QPointer<TSplashScreen> SplashWindow;
   QPointer<TSplashScreen> FoundNotice;
   std::map<QString, QAction*> Actions;
+  std::vector<std::string> BadFormatsReported;
 };
 
 }  // namespace Windows

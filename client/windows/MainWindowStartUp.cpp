@@ -83,13 +83,7 @@ void TForm1::ReadDisplaySettings()
 void TForm1::CreateSession()
 {
   Session = std::make_unique<KlientU::TKlient>(Options.SessionConfig);
-  Session->OnStatus = [this](KlientU::TKlient&, const std::string& text) { StatusBar1->SetText(0, ToUi(text)); };
-  // Holding a handler makes the session offer this client as the successor; the session connects
-  // to the server started here by itself.
-  Session->OnServerLost = [this](KlientU::TKlient&) { HostServer(); };
-  Session->OnError = [this](KlientU::TKlient&, const std::string& text) {
-    ShowMessage(this, ToUi(text), QStringLiteral("Chat"), QMessageBox::Critical);
-  };
+  AttachSessionEvents();
   Session->SetNick(ReadString("Klient", "Nick", "System"));
   Session->Color = SettingsFile ? SettingsFile->ReadColor("Klient", "Barva", "clBlack") : 0;
   StatusBar1->SetText(1, ToUi(Session->Nick));

@@ -5,7 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QTest>
@@ -53,12 +56,23 @@ TMessageWatcher::TMessageWatcher()
 void TMessageWatcher::Check()
 {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == QLatin1String("NewNickF") && widget->isVisible() && !widget->property("seen").toBool()) {
+      widget->setProperty("seen", true);
+      ++NickPrompts;
+      widget->findChild<QLineEdit*>(QStringLiteral("NewNick"))->setText(NewNick);
+      widget->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+      continue;
+    }
     auto* box = qobject_cast<QMessageBox*>(widget);
     if (box == nullptr || !box->isVisible() || box->property("seen").toBool())
       continue;
     box->setProperty("seen", true);
     Shown.push_back({box->windowTitle(), box->text(), box->icon(), box->textFormat()});
-    box->done(QMessageBox::Ok);
+    // A question is answered yes (replace the file, and the like).
+    if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+      yes->click();
+    else
+      box->done(QMessageBox::Ok);
   }
 }
 

@@ -35,11 +35,14 @@ struct TShownMessage {
   Qt::TextFormat Format;
 };
 
-// Closes every message box as soon as it is shown and keeps what it said.
+// Closes every message box as soon as it is shown, answering a question with yes, and keeps what
+// it said; answers the new-nick dialog with NewNick.
 class TMessageWatcher {
 public:
   TMessageWatcher();
   std::vector<TShownMessage> Shown;
+  QString NewNick = QStringLiteral("Novak");
+  int NickPrompts = 0;
   bool Saw(const QString& caption, const QString& text) const;
 
 private:

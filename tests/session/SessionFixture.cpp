@@ -55,6 +55,7 @@ void TEventLog::Attach(KlientU::TKlient& session)
     Lines.push_back("Plugin " + std::to_string(sender) + " " + data);
   };
   session.OnError = [this](TKlient&, const std::string& text) { Lines.push_back("Error " + text); };
+  session.OnDisconnected = [this](TKlient&) { Lines.push_back("Disconnected"); };
 }
 
 std::vector<std::string> TEventLog::With(const std::string& prefix) const

@@ -29,7 +29,7 @@ void SpinFor(std::chrono::milliseconds time);
 // A session's events as text, in the order raised:
 //   "Message <sender> <recipient> <text> <colour text>", "Status <text>",
 //   "UsersChanged <nick><rights>,...", "UserEvent <index> <kind>", "NickRequired",
-//   "FileReceived <name>", "ServerLost", "Plugin <sender> <data>", "Error <text>".
+//   "FileReceived <name>", "ServerLost", "Plugin <sender> <data>", "Error <text>", "Disconnected".
 class TEventLog {
 public:
   void Attach(KlientU::TKlient& session);

@@ -182,3 +182,27 @@ TEST_F(SessionJoin, SendsToAnIndexOutsideTheListFailBeforeAnythingIsSent)
 
 }  // namespace
 }  // namespace Testing
+
+namespace Testing {
+namespace {
+
+TEST_F(SessionJoin, TheEndOfTheConnectionIsAnEventWhoeverEndsIt)
+{
+  StartServer();
+  auto peers = JoinQuietly({"Jana"});
+  auto petr = JoinSession("Petr");
+  auto& events = Events(*petr);
+  ASSERT_EQ(petr->Users.Count(), 1);
+  petr->Disconnect();
+  EXPECT_EQ(events.Count("Disconnected"), 1u);
+  EXPECT_EQ(petr->Users.Count(), 0);
+
+  // The server ends it: the event comes when the session sees the connection close.
+  ASSERT_TRUE(petr->Connect("127.0.0.1", Server->GetPort()));
+  ASSERT_TRUE(Spin([&] { return petr->Users.Count() == 1; }));
+  Locked([](ServerU::TServer& s) { s.CloseClient(s.Clients.Record(s.Clients.IndexOfNick("Petr"))->Connection); });
+  EXPECT_TRUE(Spin([&] { return events.Count("Disconnected") == 2; }));
+}
+
+}  // namespace
+}  // namespace Testing
