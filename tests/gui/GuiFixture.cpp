@@ -56,7 +56,8 @@ TMessageWatcher::TMessageWatcher()
 void TMessageWatcher::Check()
 {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->objectName() == QLatin1String("NewNickF") && widget->isVisible() && !widget->property("seen").toBool()) {
+    if (widget->objectName() == QLatin1String("NewNickF") && !NewNick.isEmpty() && widget->isVisible() &&
+        !widget->property("seen").toBool()) {
       widget->setProperty("seen", true);
       ++NickPrompts;
       widget->findChild<QLineEdit*>(QStringLiteral("NewNick"))->setText(NewNick);
@@ -82,6 +83,22 @@ bool TMessageWatcher::Saw(const QString& caption, const QString& text) const
     if (message.Caption == caption && message.Text == text)
       return true;
   return false;
+}
+
+TWindowDriver::TWindowDriver(const char* name, std::function<void(QWidget*)> act)
+    : Name(QLatin1String(name)), Act(std::move(act))
+{
+  QObject::connect(&Beat, &QTimer::timeout, &Beat, [this] {
+    if (Done)
+      return;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->objectName() == Name && widget->isVisible()) {
+        Done = true;
+        Act(widget);
+        return;
+      }
+  });
+  Beat.start(20);
 }
 
 void TGuiFixture::SetUp()

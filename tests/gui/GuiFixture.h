@@ -41,12 +41,27 @@ class TMessageWatcher {
 public:
   TMessageWatcher();
   std::vector<TShownMessage> Shown;
+  // Empty: the dialog is left to the test.
   QString NewNick = QStringLiteral("Novak");
   int NickPrompts = 0;
   bool Saw(const QString& caption, const QString& text) const;
 
 private:
   void Check();
+  QTimer Beat;
+};
+
+// Acts once on the first visible window of that object name, as soon as it shows (modal ones
+// included: it runs inside their loops).
+class TWindowDriver {
+public:
+  TWindowDriver(const char* name, std::function<void(QWidget*)> act);
+  bool Acted() const { return Done; }
+
+private:
+  QString Name;
+  std::function<void(QWidget*)> Act;
+  bool Done = false;
   QTimer Beat;
 };
 

@@ -1,25 +1,28 @@
 // Pictures of the windows as a person sees them, saved under build/screenshots/ to be looked at:
-// the main window after start-up, the search window searching and in its found mode, and the
-// connect dialog after a search.
+// the main window after start-up, the search window searching and in its found mode, the connect
+// dialog after a search, and a busy room.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 
 #include "CodePage.h"
-#include "GuiFixture.h"
 #include "Manualni.h"
+#include "RoomFixture.h"
 #include "ScriptedServers.h"
 #include "SplashScreen.h"
 
 namespace Testing {
 namespace {
 
-class Screenshots : public TGuiFixture {
+using Protocol::Utf8ToCp1250;
+
+class Screenshots : public TRoomFixture {
 protected:
   void Save(QWidget* window, const char* name)
   {
@@ -34,29 +37,47 @@ protected:
 
 TEST_F(Screenshots, MainWindowSearchWindowAndConnectDialog)
 {
-  StartServer();
-  WriteSettings(Protocol::Utf8ToCp1250("[Klient]\nNick=Jiřina\n"));
-  auto window = StartWindow();
-  ASSERT_TRUE(window->Session->IsConnected());
-  Save(window.get(), "main-window");
+  WriteSettings(Utf8ToCp1250("[Klient]\nNick=Jiřina\n"));
+  StartRoomWindow();
+  Save(Window.get(), "main-window");
 
-  Windows::TSplashScreen searching(window.get());
+  Windows::TSplashScreen searching(Window.get());
   searching.show();
   Save(&searching, "search-window");
-  Windows::TSplashScreen found(window.get());
+  Windows::TSplashScreen found(Window.get());
   found.show();
   found.ShowFound(QStringLiteral("192.168.1.10"));
   Save(&found, "search-window-found");
 
   const std::uint16_t searchPort = FreeUdpPort();
   TScriptedServers servers(searchPort, Config.ClientUdpPort, {"127.0.0.2", "127.0.0.3"});
-  window->Session->Config.ServerUdpPort = searchPort;
-  Locked([](ServerU::TServer& server) { server.Topic = Protocol::Utf8ToCp1250("(Páteční turnaj)"); });
-  Windows::Tmanualni dialog(window.get(), window->Session.get());
+  Window->Session->Config.ServerUdpPort = searchPort;
+  Locked([](ServerU::TServer& server) { server.Topic = Utf8ToCp1250("(Páteční turnaj)"); });
+  Windows::Tmanualni dialog(Window.get(), Window->Session.get());
   dialog.show();
   QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
   ASSERT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("EName"))->count(), 2);
   Save(&dialog, "connect-dialog");
+}
+
+TEST_F(Screenshots, BusyRoom)
+{
+  StartRoomWindow();
+  Window->resize(720, 420);
+  Window->show();
+  Room[0]->Send(Utf8ToCp1250("MSGAhoj všichni *1*$#@clBlue"));
+  Room[1]->Send(Utf8ToCp1250("MSGNazdar Anno *12* jdeme dnes na oběd? *30*$#@clGreen"));
+  Room[2]->Send(Utf8ToCp1250("SPTPetr$#@Psst, Petře, máš chvilku? *7*$#@clPurple"));
+  ASSERT_TRUE(Room[2]->Sync());
+  Locked([](ServerU::TServer& server) { server.SystemNotice(Utf8ToCp1250("Server se za hodinu restartuje"), -1); });
+  auto dana = Join("Dana", "127.0.0.9");
+  WaitForLine(QStringLiteral("Přišel Dana"));
+  Room[0]->Send(Utf8ToCp1250("MSGVítej, Dano! Tohle je dlouhá zpráva, která se musí zalomit na další řádek, "
+                             "aby se vešla do okna. *45*$#@clMaroon"));
+  WaitForLine(QStringLiteral(".*Ann : Vítej.*"));
+  Window->Septani->setCurrentIndex(3);  // whispering to Cyril
+  Window->Uzivatele->setCurrentRow(1);
+  Save(Window.get(), "busy-room");
 }
 
 }  // namespace
