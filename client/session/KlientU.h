@@ -61,6 +61,11 @@ public:
   using TFileEvent = std::function<void(TKlient&, const std::string& fileName)>;
   using TPluginEvent = std::function<void(TKlient&, int sender, const std::string& data)>;
   using TErrorEvent = std::function<void(TKlient&, const std::string& text)>;
+  // A file moving: `done` bytes of `total` (-1 when not known, as for a file being received), the
+  // file named as on the wire. Raised as bytes move, and once more with `ended` when the transfer
+  // is over, whatever its outcome.
+  using TFileProgressEvent =
+      std::function<void(TKlient&, const std::string& fileName, std::int64_t done, std::int64_t total, bool ended)>;
   // Search progress for a bar: position of maximum (0..5 of 5 for a search of 5 s).
   using TSearchProgress = std::function<void(int position, int maximum)>;
 
@@ -170,6 +175,8 @@ public:
   // The connection has ended (closed here or by the server, or a connect failed); Users is empty
   // or about to be.
   TNotifyEvent OnDisconnected;
+  TFileProgressEvent OnSendProgress;
+  TFileProgressEvent OnReceiveProgress;
   // Where received files go; DefaultReceivedFolder() unless changed.
   QString ReceivedFolder;
 
@@ -220,6 +227,7 @@ private:
   void FileQuietCheck();
   void FinishFile();
   void AbandonFile();
+  void ReceiveEnded(const std::string& name);
 
   std::string HostName = "127.0.0.1";
   int PortNumber = 2000;
@@ -248,6 +256,7 @@ private:
 
   // A file being received: everything that arrives goes into it until a quiet gap.
   std::unique_ptr<TReceivedFile> Receiving;
+  std::int64_t ReceivedBytes = 0;
   std::unique_ptr<QTimer> QuietTimer;
   bool BytesSinceQuietCheck = false;
 };

@@ -1,6 +1,9 @@
 // Files: sending on a short connection of its own, receiving what follows "IFE".
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -26,11 +29,17 @@ constexpr qint64 WriteAhead = 4 * ChunkSize;
 // relays it, and closes the connection; only then is the file known to be in its hands.
 class TFileUpload {
 public:
-  TFileUpload(QFile& file, std::string line) : File(file), Line(std::move(line))
+  using TProgress = std::function<void(std::int64_t sent)>;
+
+  TFileUpload(QFile& file, std::string line, TProgress progress)
+      : File(file), Line(std::move(line)), Report(std::move(progress))
   {
     QObject::connect(&Socket, &QTcpSocket::connected, &Socket, [this] { Start(); });
-    QObject::connect(&Socket, &QTcpSocket::bytesWritten, &Socket, [this] {
+    QObject::connect(&Socket, &QTcpSocket::bytesWritten, &Socket, [this](qint64 written) {
       Progress = true;
+      // The announcing line goes first; what follows it is the file.
+      Written += written;
+      Report(std::max<std::int64_t>(Written - static_cast<std::int64_t>(Line.size()), 0));
       Fill();
     });
     // A connection without a nick may be sent lines meant for every connection; they mean nothing.
@@ -106,6 +115,8 @@ private:
 
   QFile& File;
   std::string Line;
+  TProgress Report;
+  std::int64_t Written = 0;
   bool Sending = false;
   bool Drained = false;
 };
@@ -131,7 +142,12 @@ void TKlient::SendFile(const QString& path, int recipient)
   const std::string line =
       Protocol::FrameLine(Protocol::Scramble("SFE" + name + std::string(Protocol::Separator) + nick, Key,
                                              Protocol::TDirection::Forward));
-  TFileUpload upload(file, line);
+  const std::int64_t size = file.size();
+  std::int64_t sent = 0;
+  TFileUpload upload(file, line, [&](std::int64_t now) {
+    sent = now;
+    Raise(OnSendProgress, name, sent, size, false);
+  });
   // Lines sent before the file reach the server before it.
   Connection->flush();
   if (!Config.SourceAddress.empty())
@@ -139,20 +155,28 @@ void TKlient::SendFile(const QString& path, int recipient)
   upload.Socket.connectToHost(QString::fromLatin1(HostName.data(), static_cast<qsizetype>(HostName.size())),
                               static_cast<quint16>(PortNumber));
   // Bounded by progress, not by size: a large file takes as long as it takes.
+  QString failure;
   while (!WaitFor([&] { return upload.Done; }, Config.FileStallLimit)) {
     if (!std::exchange(upload.Progress, false)) {
       upload.Socket.abort();
-      throw failed(QStringLiteral("no progress"));
+      failure = QStringLiteral("no progress");
+      break;
     }
   }
-  if (!upload.Succeeded)
-    throw failed(upload.Error);
+  if (failure.isEmpty() && !upload.Succeeded)
+    failure = upload.Error;
+  // The end is told however the sending ended.
+  Raise(OnSendProgress, name, sent, size, true);
+  if (!failure.isEmpty())
+    throw failed(failure);
 }
 
 void TKlient::ReceiveFile(const std::string& payload)
 {
   const Protocol::TFields fields = Protocol::SplitField(payload);
   Receiving = std::make_unique<TReceivedFile>(ReceivedFolder, fields.First);
+  ReceivedBytes = 0;
+  Raise(OnReceiveProgress, Receiving->WireName(), ReceivedBytes, std::int64_t{-1}, false);
   // The file starts right behind its line, often in the same read.
   const std::string rest = Reader.TakeRest();
   FeedFile(rest.data(), static_cast<qint64>(rest.size()));
@@ -164,8 +188,11 @@ void TKlient::FeedFile(const char* data, qint64 size)
   if (!Receiving)
     return;
   Receiving->Append(data, size);
-  if (size > 0)
+  if (size > 0) {
     QuietTimer->start(Config.FileQuietGap);
+    ReceivedBytes += size;
+    Raise(OnReceiveProgress, Receiving->WireName(), ReceivedBytes, std::int64_t{-1}, false);
+  }
 }
 
 void TKlient::FileQuietCheck()
@@ -187,6 +214,7 @@ void TKlient::FinishFile()
   const std::unique_ptr<TReceivedFile> file = std::move(Receiving);
   const std::string name = file->Commit();
   try {
+    ReceiveEnded(file->WireName());
     if (name.empty())
       RaiseError("File " + file->WireName() + " was not received");
     else
@@ -206,7 +234,13 @@ void TKlient::FinishFile()
 void TKlient::AbandonFile()
 {
   QuietTimer->stop();
-  Receiving.reset();
+  if (const std::unique_ptr<TReceivedFile> file = std::move(Receiving))
+    ReceiveEnded(file->WireName());
+}
+
+void TKlient::ReceiveEnded(const std::string& name)
+{
+  Raise(OnReceiveProgress, name, ReceivedBytes, std::int64_t{-1}, true);
 }
 
 }  // namespace KlientU

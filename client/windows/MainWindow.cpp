@@ -32,6 +32,7 @@
 #include "SplashScreen.h"
 #include "StatusPanels.h"
 #include "TabEdit.h"
+#include "TransferBar.h"
 #include "WindowEvents.h"
 
 namespace Windows {
@@ -140,8 +141,11 @@ void TForm1::BuildControls()
 
   // A main window has no default button: Enter in the input line presses "Poslat" itself.
   connect(InputLine, &QLineEdit::returnPressed, Button3, &QPushButton::click);
+  connect(Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
+  connect(InputLine, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
 
   Messages = std::make_unique<TMessageArea>(RichEdit1, SmileyView);
+  Transfers = std::make_unique<TTransferBar>(StatusBar1);
   UserLists = std::make_unique<TUserLists>(Uzivatele, Septani, InputLine);
   UserLists->OnTargetGone = [this](const std::string& nick) {
     AddLine(QStringLiteral("Šeptání uživateli %1 skončilo, zprávy půjdou všem").arg(ToUi(nick)), Qt::blue,

@@ -47,7 +47,9 @@ namespace Windows {
 
 class TGradient;
 class THotTrack;
+class TSmileyPalette;
 class TStatusPanels;
+class TTransferBar;
 class TWindowSnapper;
 
 struct TStartOptions {
@@ -111,6 +113,19 @@ public:
   bool IsIgnored(const std::string& nick) const;
   // Asks for a file and sends it to the user of that nick, if still present once it is chosen.
   void SendFileTo(const std::string& nick);
+  // "Poslat": sends the input line's text (a message, a whisper or a command) and empties it.
+  void Button3Click();
+  // Sends one text as the input line would.
+  void SendText(const QString& text);
+  // Carries out a local command (`line` without its "/"); false when its word is none of the seven.
+  bool LocalCommand(const std::string& line);
+  // The input line changed: a "/CRYPTPASS" line is shown masked.
+  void Edit1Change();
+  // "Vložit a poslat": what is typed, then each line of the clipboard's text.
+  void Vloitaposlat1Click();
+  // Text the program puts into the input line; never cut at the typed limit.
+  void SetInputText(const QString& text);
+  void InsertInput(const QString& code);
   // The user list: double-click, the pop-up menu opening, and its items.
   void UzivateleDblClick();
   void PopupMenu2Popup();
@@ -146,6 +161,8 @@ public:
   QMenu* PopupMenu2 = nullptr;
   std::unique_ptr<TMessageArea> Messages;
   std::unique_ptr<TUserLists> UserLists;
+  TSmileyPalette* Palette = nullptr;
+  std::unique_ptr<TTransferBar> Transfers;
 
 protected:
   bool event(QEvent* event) override;
@@ -174,6 +191,8 @@ private:
   void SearchAndConnect();
   void ShowFoundWindow();
   void ShowHostNames();
+  void BuildSmileyPalette();
+  void FileProgress(bool sending, const std::string& name, std::int64_t done, std::int64_t total, bool ended);
   // Settings with their defaults, also when the file could not be opened.
   std::string ReadString(const char* section, const char* key, const char* fallback) const;
   int ReadInteger(const char* section, const char* key, int fallback) const;

@@ -44,6 +44,11 @@ void TForm1::AttachSessionEvents()
   // Holding a handler makes the session offer this client as the successor.
   Session->OnServerLost = [this](TKlient&) { OnServerLost(); };
   Session->OnDisconnected = [this](TKlient&) { UserLists->Clear(); };
+  Session->OnSendProgress = [this](TKlient&, const std::string& name, std::int64_t done, std::int64_t total, bool ended) {
+    FileProgress(true, name, done, total, ended);
+  };
+  Session->OnReceiveProgress = [this](TKlient&, const std::string& name, std::int64_t done, std::int64_t total,
+                                      bool ended) { FileProgress(false, name, done, total, ended); };
   Session->OnError = [this](TKlient&, const std::string& text) {
     ShowMessage(this, ToUi(text), QStringLiteral("Chat"), QMessageBox::Critical);
   };
@@ -193,9 +198,12 @@ void TForm1::SendFileTo(const std::string& nick)
 {
   if (!Session || Session->Users.IndexOf(nick) < 0)
     return;
-  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Poslat soubor uživateli %1").arg(ToUi(nick)));
-  if (path.isEmpty() || !Session)
+  QFileDialog dialog(this, QStringLiteral("Poslat soubor uživateli %1").arg(ToUi(nick)));
+  dialog.setObjectName(QStringLiteral("OpenDialog1"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || !Session)
     return;
+  const QString path = dialog.selectedFiles().front();
   // The list may have changed while the dialog was open: the file goes to this nick or nowhere.
   const int recipient = Session->Users.IndexOf(nick);
   if (recipient < 0) {
@@ -203,7 +211,12 @@ void TForm1::SendFileTo(const std::string& nick)
                 QStringLiteral("Poslat soubor"), QMessageBox::Information);
     return;
   }
-  Session->SendFile(path, recipient);
+  try {
+    Session->SendFile(path, recipient);
+  } catch (const std::runtime_error& failure) {
+    ShowMessage(this, QStringLiteral("Soubor se nepodařilo poslat.\n%1").arg(QString::fromUtf8(failure.what())),
+                QStringLiteral("Poslat soubor"), QMessageBox::Warning);
+  }
 }
 
 void TForm1::WriteSetting(const char* section, const char* key, const std::string& value)
@@ -238,7 +251,7 @@ void TForm1::UzivateleDblClick()
   QString text = InputLine->text() + Uzivatele->item(row)->text();
   if (text == Uzivatele->item(row)->text())
     text += QStringLiteral(" : ");
-  InputLine->setText(text);
+  SetInputText(text);
   InputLine->setFocus();
   InputLine->setCursorPosition(static_cast<int>(text.size()));
 }

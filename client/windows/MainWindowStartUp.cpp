@@ -46,6 +46,7 @@ void TForm1::FormCreate()
     FoundNotice->raise();
     FoundNotice->activateWindow();
   }
+  BuildSmileyPalette();
 }
 
 void TForm1::OpenSettings()

@@ -1,9 +1,12 @@
 // Files from one session to another through the engine's relay, with lines before and after.
 #include <algorithm>
 #include <fstream>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QFile>
 
+#include "Ports.h"
 #include "SessionFixture.h"
 
 namespace Testing {
@@ -129,6 +132,81 @@ TEST_F(SessionFile, WhatCannotBeSent)
   EXPECT_THROW(ann->SendFile(path, 0), std::runtime_error);
   SpinFor(300ms);
   EXPECT_TRUE(Events(*bob).With("FileReceived").empty());
+}
+
+}  // namespace
+}  // namespace Testing
+
+namespace Testing {
+namespace {
+
+struct TProgress {
+  std::string Name;
+  std::int64_t Done;
+  std::int64_t Total;
+  bool Ended;
+};
+
+TEST_F(SessionFile, BothSidesReportProgressAndTheEnd)
+{
+  StartServer();
+  auto ann = NewSession("Ann", "127.0.0.2");
+  auto bob = NewSession("Bob", "127.0.0.3");
+  for (auto* session : {ann.get(), bob.get()})
+    ASSERT_TRUE(session->Connect("127.0.0.1", Server->GetPort()));
+  ASSERT_TRUE(Spin([&] { return ann->Users.IndexOf("Bob") >= 0 && bob->Users.IndexOf("Ann") >= 0; }));
+  std::vector<TProgress> sent, received;
+  ann->OnSendProgress = [&](KlientU::TKlient&, const std::string& name, std::int64_t done, std::int64_t total, bool ended) {
+    sent.push_back({name, done, total, ended});
+  };
+  bob->OnReceiveProgress = [&](KlientU::TKlient&, const std::string& name, std::int64_t done, std::int64_t total,
+                               bool ended) { received.push_back({name, done, total, ended}); };
+
+  const std::string content = Bytes(1024 * 1024 + 7, 2);
+  Write(Temp / "obraz.bin", content);
+  ann->SendFile(QString::fromStdString((Temp / "obraz.bin").string()), ann->Users.IndexOf("Bob"));
+  ASSERT_TRUE(Spin([&] { return !received.empty() && received.back().Ended; }, 30s));
+
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_TRUE(sent.back().Ended);
+  EXPECT_EQ(sent.back().Done, static_cast<std::int64_t>(content.size()));
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(sent[i].Name, "obraz.bin");
+    EXPECT_EQ(sent[i].Total, static_cast<std::int64_t>(content.size()));
+    EXPECT_EQ(sent[i].Ended, i + 1 == sent.size()) << "only the last one ends it";
+    if (i > 0) {
+      EXPECT_GE(sent[i].Done, sent[i - 1].Done) << "never backwards";
+    }
+  }
+  ASSERT_GE(received.size(), 2u);
+  EXPECT_EQ(received.front().Done, 0);
+  EXPECT_EQ(received.back().Done, static_cast<std::int64_t>(content.size()));
+  for (const TProgress& step : received) {
+    EXPECT_EQ(step.Name, "obraz.bin");
+    EXPECT_EQ(step.Total, -1) << "a received file's size is not known before its end";
+  }
+  EXPECT_EQ(std::count_if(received.begin(), received.end(), [](const TProgress& p) { return p.Ended; }), 1);
+}
+
+TEST_F(SessionFile, AFailedSendingEndsItsProgressToo)
+{
+  // A server that takes connections and then nothing more: the file never gets through.
+  std::uint16_t port = 0;
+  const int silent = BoundSocket(SOCK_STREAM, port);
+  auto ann = NewSession("Ann");
+  ASSERT_TRUE(ann->Connect("127.0.0.1", port));
+  ann->Users.Add({"Bob", 1});
+  ann->Config.FileStallLimit = 300ms;
+  std::vector<TProgress> sent;
+  ann->OnSendProgress = [&](KlientU::TKlient&, const std::string& name, std::int64_t done, std::int64_t total, bool ended) {
+    sent.push_back({name, done, total, ended});
+  };
+  Write(Temp / "x.bin", Bytes(1000, 3));
+  EXPECT_THROW(ann->SendFile(QString::fromStdString((Temp / "x.bin").string()), 0), std::runtime_error);
+  ::close(silent);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_TRUE(sent.back().Ended);
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const TProgress& p) { return p.Ended; }), 1);
 }
 
 }  // namespace
