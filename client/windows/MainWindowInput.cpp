@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTabWidget>
 
 #include "LocalCommand.h"
 #include "MainWindow.h"
@@ -121,8 +122,10 @@ void TForm1::Vloitaposlat1Click()
 
 void TForm1::BuildSmileyPalette()
 {
-  Palette = new TSmileyPalette(ScrollBar1->parentWidget(), ScrollBar1, *SmileyImages,
-                               [this](const QString& code) { InsertInput(code); });
+  QWidget* tab = ScrollBar1->parentWidget();
+  // Only the tab in front is laid out; the others take its size when they come forward.
+  tab->setGeometry(PageControl1->currentWidget()->geometry());
+  Palette = new TSmileyPalette(tab, ScrollBar1, *SmileyImages, [this](const QString& code) { InsertInput(code); });
   Palette->BuildSmileyPalette();
   SmileysPerRow = Palette->SmileysPerRow();
 }

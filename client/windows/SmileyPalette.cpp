@@ -69,7 +69,9 @@ void TSmileyPalette::BuildSmileyPalette()
     picture->show();
     Smileys.push_back(picture);
   }
-  Bar->setMaximum(layout.ScrollMaximum);
+  // The scroll bar takes no maximum below its minimum: with every row in view it has nothing to do.
+  Bar->setMaximum(std::max(layout.ScrollMaximum, 0));
+  Bar->setVisible(layout.ScrollMaximum > 0);
   Bar->raise();
   Tab->installEventFilter(this);
 }

@@ -1,12 +1,14 @@
 #include "GuiFixture.h"
 
 #include <cstdlib>
+#include <utility>
 #include <fstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QCoreApplication>
@@ -93,12 +95,23 @@ TWindowDriver::TWindowDriver(const char* name, std::function<void(QWidget*)> act
       return;
     for (QWidget* widget : QApplication::topLevelWidgets())
       if (widget->objectName() == Name && widget->isVisible()) {
+        // Seen on two beats in a row: a dialog may let events run while it is being shown, before
+        // its own loop runs, and closing it then would leave that loop waiting for nothing.
+        if (!std::exchange(SeenOnce, true))
+          return;
         Done = true;
         Act(widget);
         return;
       }
+    SeenOnce = false;
   });
   Beat.start(20);
+}
+
+void AnswerFileDialog(QWidget* dialog, const std::filesystem::path& path)
+{
+  dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(path.string()));
+  static_cast<QDialog*>(dialog)->accept();  // QFileDialog keeps its accept() protected
 }
 
 void TGuiFixture::SetUp()

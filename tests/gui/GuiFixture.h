@@ -62,8 +62,12 @@ private:
   QString Name;
   std::function<void(QWidget*)> Act;
   bool Done = false;
+  bool SeenOnce = false;
   QTimer Beat;
 };
+
+// Answers a file dialog as a person would: the path typed into its name field, then OK.
+void AnswerFileDialog(QWidget* dialog, const std::filesystem::path& path);
 
 class TGuiFixture : public TEngineFixture {
 protected:

@@ -115,8 +115,7 @@ TWindowDriver SaveAs(const fs::path& target, std::function<void(QFileDialog*)> b
     EXPECT_TRUE(dialog->windowTitle().contains(QStringLiteral("zprava.txt"))) << "the dialog names the file";
     if (before)
       before(dialog);
-    dialog->selectFile(QString::fromStdString(target.string()));
-    static_cast<QDialog*>(dialog)->accept();  // QFileDialog keeps its accept() protected
+    AnswerFileDialog(dialog, target);
   });
 }
 

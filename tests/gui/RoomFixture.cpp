@@ -83,4 +83,25 @@ const Controls::TStringRES* TRoomFixture::WaitForLine(const QString& pattern, st
   return found;
 }
 
+bool TRoomFixture::WaitForLineFrom(const std::string& ip, const std::string& line, std::chrono::milliseconds bound)
+{
+  return WaitUntil(
+      [&] {
+        const auto lines = LinesFrom(ip);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+      },
+      bound);
+}
+
+std::vector<std::string> TRoomFixture::LinesUntil(TLineClient& client, const std::string& prefix)
+{
+  std::vector<std::string> lines;
+  while (const auto line = client.ReadAck()) {
+    lines.push_back(*line);
+    if (line->starts_with(prefix))
+      break;
+  }
+  return lines;
+}
+
 }  // namespace Testing

@@ -28,6 +28,11 @@ protected:
   // Waits until a line of the smiley view matches `pattern` (a whole line) and returns it.
   const Controls::TStringRES* WaitForLine(const QString& pattern, std::chrono::milliseconds bound = 5s);
 
+  // Waits until the engine has read `line` from that address.
+  bool WaitForLineFrom(const std::string& ip, const std::string& line, std::chrono::milliseconds bound = 5s);
+  // What a line client reads up to and including the first line that starts with `prefix`.
+  static std::vector<std::string> LinesUntil(TLineClient& client, const std::string& prefix);
+
   std::vector<std::unique_ptr<TLineClient>> Room;  // Ann, Bob, Cyril
   std::unique_ptr<Windows::TForm1> Window;
   std::string WindowSource;  // the window's address on loopback; empty: the system's choice

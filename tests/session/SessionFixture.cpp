@@ -130,16 +130,6 @@ std::unique_ptr<KlientU::TKlient> TSessionFixture::JoinSession(const std::string
   return session;
 }
 
-std::vector<std::string> TSessionFixture::LinesFrom(const std::string& ip)
-{
-  std::vector<std::string> lines;
-  const std::string prefix = ip + " : ";
-  for (const auto& line : LogLines())
-    if (line.Kind == 0 && line.Text.starts_with(prefix) && line.Text != prefix + "RPL")
-      lines.push_back(line.Text.substr(prefix.size()));
-  return lines;
-}
-
 bool TSessionFixture::WaitForLineFrom(const std::string& ip, const std::string& line, std::chrono::milliseconds bound)
 {
   return Spin(

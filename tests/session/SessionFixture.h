@@ -57,8 +57,6 @@ protected:
                                                 bool canHost = false);
   TEventLog& Events(const KlientU::TKlient& session) { return *Logs.at(&session); }
 
-  // The lines the engine read from connections of that address, in order, without "RPL".
-  std::vector<std::string> LinesFrom(const std::string& ip);
   // Waits (letting events run) until the engine has read `line` from that address.
   bool WaitForLineFrom(const std::string& ip, const std::string& line, std::chrono::milliseconds bound = 5s);
   // Sends a line to the client with that nick through the engine, as the engine sends its own.

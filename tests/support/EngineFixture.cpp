@@ -127,4 +127,14 @@ std::vector<TLogLine> TEngineFixture::LogLines()
   return Log;
 }
 
+std::vector<std::string> TEngineFixture::LinesFrom(const std::string& ip)
+{
+  std::vector<std::string> lines;
+  const std::string prefix = ip + " : ";
+  for (const auto& line : LogLines())
+    if (line.Kind == 0 && line.Text.starts_with(prefix) && line.Text != prefix + "RPL")
+      lines.push_back(line.Text.substr(prefix.size()));
+  return lines;
+}
+
 }  // namespace Testing

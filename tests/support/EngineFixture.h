@@ -44,6 +44,8 @@ protected:
   // Waits for a log line of that kind containing `text`.
   bool WaitForLog(const std::string& text, int kind, std::chrono::milliseconds timeout = 2s);
   std::vector<TLogLine> LogLines();
+  // The lines the engine read from connections of that address, in order, without "RPL".
+  std::vector<std::string> LinesFrom(const std::string& ip);
   // Runs code under the engine lock (to read or change Clients, BanList, Topic, Locked).
   template <typename F>
   auto Locked(F&& f)
