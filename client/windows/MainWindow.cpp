@@ -190,6 +190,7 @@ void TForm1::FormResize()
   for (int panel = 3; panel >= 0; --panel)
     StatusBar1->SetWidth(panel, widths[static_cast<std::size_t>(panel)]);
   SmileyView->resize(RichEdit1->width() - 2, RichEdit1->height() - 2);
+  Transfers->Place();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)

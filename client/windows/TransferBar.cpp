@@ -46,12 +46,19 @@ void TTransferBar::Progress(bool sending, const QString& name, std::int64_t done
     Widget->setValue(static_cast<int>(std::min<std::int64_t>(done, total) * Steps / total));
     Widget->setFormat(QStringLiteral("%1 %2: %3 z %4").arg(verb, name, SizeText(done), SizeText(total)));
   } else {
-    Widget->setRange(0, 0);  // no total: the bar only shows that something moves
+    // No total: an empty bar whose text counts what has come (a busy bar would hide the text).
+    Widget->setRange(0, 1);
+    Widget->setValue(0);
     Widget->setFormat(QStringLiteral("%1 %2: %3").arg(verb, name, SizeText(done)));
   }
-  Widget->setGeometry(2, 3, std::max(Status->Width(0) - 6, 60), Status->height() - 5);
+  Place();
   Widget->show();
   Widget->raise();
+}
+
+void TTransferBar::Place()
+{
+  Widget->setGeometry(2, 3, std::max(Status->Width(0) - 6, 0), Status->height() - 5);
 }
 
 }  // namespace Windows

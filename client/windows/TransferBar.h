@@ -21,6 +21,8 @@ public:
 
   void Progress(bool sending, const QString& name, std::int64_t done, std::int64_t total, bool ended);
   QProgressBar* Bar() const { return Widget; }
+  // Over the first panel as it is now; the window calls it when the panels change width.
+  void Place();
 
 private:
   TStatusPanels* Status;

@@ -176,7 +176,12 @@ std::unique_ptr<Windows::TForm1> TGuiFixture::StartWindow()
 
 void TGuiFixture::WriteSettings(const std::string& text)
 {
-  std::ofstream(SettingsPath, std::ios::binary) << text;
+  WriteSettingsTo(SettingsPath, text);
+}
+
+void TGuiFixture::WriteSettingsTo(const std::filesystem::path& path, const std::string& text)
+{
+  std::ofstream(path, std::ios::binary) << text;
 }
 
 }  // namespace Testing

@@ -85,6 +85,7 @@ protected:
   std::unique_ptr<Windows::TForm1> StartWindow();
   // Writes the settings file the windows read.
   void WriteSettings(const std::string& text);
+  static void WriteSettingsTo(const std::filesystem::path& path, const std::string& text);
 
   // A child widget by name; fails the test when there is none.
   template <typename TWidget>

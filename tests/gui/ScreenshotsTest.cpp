@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
@@ -78,6 +79,46 @@ TEST_F(Screenshots, BusyRoom)
   Window->Septani->setCurrentIndex(3);  // whispering to Cyril
   Window->Uzivatele->setCurrentRow(1);
   Save(Window.get(), "busy-room");
+}
+
+TEST_F(Screenshots, TwoWindowsChatting)
+{
+  StartRoomWindow();
+  Windows::TStartOptions options = StartOptions();
+  const std::filesystem::path evaSettings = Temp / "eva.ini";
+  WriteSettingsTo(evaSettings, "[Klient]\nNick=Eva\nBarva=clPurple\n");
+  options.SettingsPath = QString::fromStdString(evaSettings.string());
+  options.SessionConfig.SourceAddress = "127.0.0.9";
+  auto eva = std::make_unique<Windows::TForm1>(options);
+  eva->FormCreate();
+  ASSERT_TRUE(WaitUntil([&] { return Window->Session->Users.IndexOf("Eva") >= 0; }));
+  const auto type = [](Windows::TForm1& window, const char* utf8) {
+    window.InputLine->setText(QString::fromUtf8(utf8));
+    window.Button3Click();
+  };
+  type(*Window, "Ahoj Evo, posílám ti fotky z výletu *1*");
+  ASSERT_TRUE(WaitForLine(QStringLiteral(".*Petr : Ahoj Evo.*")));
+  type(*eva, "Díky! Už se těším *12*");
+  eva->Septani->setCurrentIndex(eva->Septani->findText(QStringLiteral("Petr")));
+  type(*eva, "A tu druhou mi pošli jen mně *7*");
+  Window->InputLine->setText(QStringLiteral("Už to letí *30*"));
+  ASSERT_TRUE(WaitForLine(QStringLiteral(".*Eva -> Petr : A tu druhou.*")));
+  // A file on its way, as both windows show it.
+  Window->Session->OnSendProgress(*Window->Session, "vylet.jpg", 1400 * 1024, 3500 * 1024, false);
+  eva->Session->OnReceiveProgress(*eva->Session, "vylet.jpg", 1400 * 1024, -1, false);
+  for (auto* window : {Window.get(), eva.get()})
+    window->resize(520, 330);
+  QTest::qWait(100);
+  const QPixmap left = Window->grab();
+  const QPixmap right = eva->grab();
+  QPixmap both(left.width() + right.width() + 8, std::max(left.height(), right.height()));
+  both.fill(Qt::darkGray);
+  QPainter painter(&both);
+  painter.drawPixmap(0, 0, left);
+  painter.drawPixmap(left.width() + 8, 0, right);
+  painter.end();
+  std::filesystem::create_directories(CHAT_SCREENSHOT_DIR);
+  EXPECT_TRUE(both.save(QStringLiteral(CHAT_SCREENSHOT_DIR "/two-windows.png")));
 }
 
 }  // namespace

@@ -4,14 +4,22 @@
 #include <QString>
 
 #include "AnchorLayout.h"
+#include "LocalCommand.h"
 #include "Manualni.h"
 #include "Options.h"
+#include "SmileyPalette.h"
 #include "Snap.h"
 #include "SplashScreen.h"
 #include "StatusPanels.h"
+#include "TransferBar.h"
 #include "UiText.h"
 
 namespace Windows {
+
+void PrintTo(const TLocalCommand& command, std::ostream* os)
+{
+  *os << "{\"" << command.Word << "\", \"" << command.Argument << "\"}";
+}
 
 void PrintTo(const TEdges& edges, std::ostream* os)
 {
@@ -187,6 +195,77 @@ TEST(UiText, TextsCrossTheEdgeUnchangedAndCaptionsKeepTheirAmpersands)
   // A nick in a menu caption: "&" would mark a mnemonic and vanish.
   EXPECT_EQ(PlainCaption(QStringLiteral("Tom&Jerry")), QStringLiteral("Tom&&Jerry"));
   EXPECT_EQ(PlainCaption(QStringLiteral("&&")), QStringLiteral("&&&&"));
+}
+
+}  // namespace
+}  // namespace Windows
+
+namespace Windows {
+namespace {
+
+TEST(InputRules, ACommandIsItsWordInCapitalsAndTheRestAsTyped)
+{
+  struct TRow {
+    const char* Line;
+    TLocalCommand Expected;
+  };
+  const TRow rows[] = {
+      {"nick Pepa", {"NICK", "Pepa"}},
+      {"Clear", {"CLEAR", ""}},
+      {"cryptpass tajne  heslo ", {"CRYPTPASS", "tajne  heslo "}},
+      {"ignore ", {"IGNORE", ""}},
+      {"", {"", ""}},
+      {" nick", {"", "nick"}},
+      {"xyz\xE8 a", {"XYZ\xE8", "a"}},  // only ASCII letters change case
+  };
+  for (const TRow& row : rows)
+    EXPECT_EQ(SplitLocalCommand(row.Line), row.Expected) << row.Line;
+}
+
+TEST(InputRules, APastedTextIsSentLineByLineWithoutEmptyLines)
+{
+  EXPECT_EQ(PastedLines("jedna"), std::vector<std::string>{"jedna"});
+  EXPECT_EQ(PastedLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(PastedLines("\n\na\r\n\r\n b \n"), (std::vector<std::string>{"a", " b "}));
+  EXPECT_TRUE(PastedLines("").empty());
+  EXPECT_TRUE(PastedLines("\r\n\n").empty());
+}
+
+TEST(SmileyPaletteLayout, FivePicturesARowAtTheDesignSize)
+{
+  // The tab 137 wide less its 17-pixel scroll bar, 199 high: 7 columns, gaps of 8.
+  const TPaletteLayout layout = LayoutPalette(120, 199, 87, 2);
+  EXPECT_EQ(layout.PerRow, 5);
+  EXPECT_EQ(layout.Gap, 8);
+  ASSERT_EQ(layout.Places.size(), 87u);
+  EXPECT_EQ(layout.Places[0], QPoint(0, 0));
+  EXPECT_EQ(layout.Places[4], QPoint(96, 0));
+  EXPECT_EQ(layout.Places[5], QPoint(0, 16));
+  EXPECT_EQ(layout.Places[86], QPoint(24, 17 * 16));  // 18 rows
+  EXPECT_EQ(layout.ScrollMaximum, 2 + 17 - 12 + 1);
+  // Resizing keeps the columns; the range follows the height only.
+  EXPECT_EQ(PaletteScrollMaximum(87, 5, 199), 17 - 12 + 1);
+  EXPECT_LE(PaletteScrollMaximum(87, 5, 400), 0);
+  EXPECT_EQ(PictureTop(1, 5, 0), 0);
+  EXPECT_EQ(PictureTop(12, 5, 0), 32);
+  EXPECT_EQ(PictureTop(12, 5, 2), 0);
+  EXPECT_EQ(PictureTop(1, 5, 2), -32);
+}
+
+TEST(SmileyPaletteLayout, ANarrowTabStillGetsOneColumn)
+{
+  const TPaletteLayout layout = LayoutPalette(10, 100, 3, 2);
+  EXPECT_EQ(layout.PerRow, 1);
+  EXPECT_EQ(layout.Places[2], QPoint(0, 32));
+}
+
+TEST(TransferBarText, SizesAsACzechReaderWritesThem)
+{
+  EXPECT_EQ(SizeText(0), QStringLiteral("0 B"));
+  EXPECT_EQ(SizeText(1023), QStringLiteral("1023 B"));
+  EXPECT_EQ(SizeText(1024), QStringLiteral("1,0 kB"));
+  EXPECT_EQ(SizeText(1536), QStringLiteral("1,5 kB"));
+  EXPECT_EQ(SizeText(5 * 1024 * 1024 + 300 * 1024), QStringLiteral("5,3 MB"));
 }
 
 }  // namespace
