@@ -5,7 +5,6 @@
 // an edge strictly within SnapDistance of the same edge of the work area moves onto it. The edges
 // are tried left, top, bottom, right, on the rectangle as given, so for a window nearly as wide (or
 // high) as the work area the right (or bottom) edge decides.
-#include <QElapsedTimer>
 #include <QObject>
 #include <QRect>
 #include <QTimer>
