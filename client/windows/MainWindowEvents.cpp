@@ -179,10 +179,11 @@ bool TForm1::IsIgnored(const std::string& nick) const
 
 void TForm1::Ignore(const std::string& nick)
 {
-  if (!Session || Session->Users.IndexOf(nick) < 0)
+  const int index = Session ? Session->Users.IndexOf(nick) : KlientU::NotListed;
+  if (index < 0)
     return;
   if (!IsIgnored(nick))
-    IgnoreList.push_back(Session->Users.Item(Session->Users.IndexOf(nick)).Nick);
+    IgnoreList.push_back(Session->Users.Item(index).Nick);
   AddLine(QStringLiteral("Uživatel %1 bude ignorován").arg(ToUi(nick)), NoticeBlue, TLineStyle::SystemLine);
 }
 

@@ -50,10 +50,10 @@ Tmanualni::Tmanualni(QWidget* parent, KlientU::TKlient* session) : QDialog(paren
   setWindowTitle(QStringLiteral("Připojit"));
   setFixedSize(DesignWidth, DesignHeight);
 
-  auto* banner = new QLabel(this);
-  banner->setObjectName(QStringLiteral("Image1"));
-  banner->setGeometry(0, 0, DesignWidth, 70);
-  banner->setPixmap(ConnectBanner(banner->size()));
+  Banner = new QLabel(this);
+  Banner->setObjectName(QStringLiteral("Image1"));
+  Banner->setGeometry(0, 0, DesignWidth, 70);
+  Banner->setPixmap(ConnectBanner(Banner->size()));
 
   Caption(this, "Label1", QStringLiteral("Adresa serveru"), {16, 72});
   EName = new QComboBox(this);
@@ -116,27 +116,29 @@ void Tmanualni::FitButtons()
   const int grown = width - DesignWidth;
   for (QWidget* field : {static_cast<QWidget*>(EName), static_cast<QWidget*>(EPort)})
     field->resize(field->width() + grown, field->height());
-  findChild<QLabel*>(QStringLiteral("Image1"))->resize(width, 70);
-  findChild<QLabel*>(QStringLiteral("Image1"))->setPixmap(ConnectBanner(QSize(width, 70)));
+  Banner->resize(width, Banner->height());
+  Banner->setPixmap(ConnectBanner(Banner->size()));
   StatusBar1->resize(width, StatusBar1->height());
 }
 
 template <typename TStep>
 void Tmanualni::Waiting(TStep&& step)
 {
-  ++Busy;
-  for (QWidget* control : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
-                           static_cast<QWidget*>(Button3), static_cast<QWidget*>(EName), static_cast<QWidget*>(EPort)})
-    control->setEnabled(false);
+  if (Busy++ == 0)
+    SetControlsEnabled(false);
   try {
     step();
   } catch (const std::exception& failure) {
     ShowMessage(this, QString::fromUtf8(failure.what()), QStringLiteral("Chyba"), QMessageBox::Critical);
   }
   if (--Busy == 0)
-    for (QWidget* control : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
-                             static_cast<QWidget*>(Button3), static_cast<QWidget*>(EName), static_cast<QWidget*>(EPort)})
-      control->setEnabled(true);
+    SetControlsEnabled(true);
+}
+
+void Tmanualni::SetControlsEnabled(bool enabled)
+{
+  for (QWidget* control : std::initializer_list<QWidget*>{Button1, Button2, Button3, EName, EPort})
+    control->setEnabled(enabled);
 }
 
 void Tmanualni::reject()

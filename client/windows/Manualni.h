@@ -54,10 +54,12 @@ private:
   // throws is shown in a message box.
   template <typename TStep>
   void Waiting(TStep&& step);
+  void SetControlsEnabled(bool enabled);
   void FitButtons();
   void Connect();
   void FindServers();
 
+  QLabel* Banner;
   QComboBox* EName;
   QLineEdit* EPort;
   QPushButton* Button1;
