@@ -7,15 +7,19 @@
 
 namespace KlientU {
 
-std::string LocalAddress()
+std::string FirstIPv4Address(const QHostInfo& info)
 {
-  const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
   if (info.error() != QHostInfo::NoError)
     return {};
   for (const QHostAddress& address : info.addresses())
     if (address.protocol() == QAbstractSocket::IPv4Protocol)
       return address.toString().toStdString();
   return {};
+}
+
+std::string LocalAddress()
+{
+  return FirstIPv4Address(QHostInfo::fromName(QHostInfo::localHostName()));
 }
 
 std::string ComputerName()

@@ -36,6 +36,7 @@
 #include "SessionConfig.h"
 #include "Users.h"
 
+class QHostInfo;
 class QTcpSocket;
 class QTimer;
 
@@ -46,7 +47,10 @@ class TReceivedFile;
 enum class TUserEventKind : int { Joined = 0, Left = 1, NickChanged = 2, RightsChanged = 3 };
 
 // The first IPv4 address the host's own name resolves to, dotted; empty when the look-up fails.
+// It waits for the name service: a window asks QHostInfo::lookupHost and reads the answer with
+// FirstIPv4Address instead.
 std::string LocalAddress();
+std::string FirstIPv4Address(const QHostInfo& info);
 // The machine's computer name; empty when it cannot be read.
 std::string ComputerName();
 

@@ -1,5 +1,6 @@
 // The main window's start-up sequence.
 #include <QGuiApplication>
+#include <QHostInfo>
 #include <QScreen>
 
 #include "Artwork.h"
@@ -114,8 +115,12 @@ void TForm1::ShowFoundWindow()
 
 void TForm1::ShowHostNames()
 {
-  StatusBar1->SetText(3, ToUi(KlientU::LocalAddress()));
   StatusBar1->SetText(2, ToUi(KlientU::ComputerName()));
+  // A slow name service must not hold the window up: the address comes when the look-up answers.
+  QHostInfo::lookupHost(QHostInfo::localHostName(), this, [this](const QHostInfo& info) {
+    StatusBar1->SetText(3, ToUi(KlientU::FirstIPv4Address(info)));
+    FormResize();
+  });
 }
 
 }  // namespace Windows

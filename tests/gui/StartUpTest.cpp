@@ -47,6 +47,8 @@ TEST_F(StartUp, WithNoServerAnsweringItHostsOneAndConnectsToIt)
   EXPECT_EQ(window->SearchWindow(), nullptr);
   EXPECT_EQ(window->FoundWindow(), nullptr) << "no found notice for a server of its own";
   EXPECT_TRUE(Messages->Shown.empty());
+  EXPECT_FALSE(window->StatusBar1->Text(2).isEmpty()) << "the computer's name";
+  EXPECT_TRUE(WaitUntil([&] { return !window->StatusBar1->Text(3).isEmpty(); })) << "the address, once looked up";
 
   // Another user joins the hosted server; closing the window shuts it down for them.
   TLineClient other(HostTcpPort, "127.0.0.2");
