@@ -121,11 +121,7 @@ void TGuiFixture::SetUp()
   // The windows' searches listen on the port the engine answers to.
   ::close(ClientUdpSocket);
   ClientUdpSocket = -1;
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  Temp = std::filesystem::temp_directory_path() /
-         ("chat-gui-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name());
-  std::filesystem::remove_all(Temp);
-  std::filesystem::create_directories(Temp);
+  Temp = TestFolder("chat-gui");
   SettingsPath = Temp / "Nastaveni.ini";
   HostTcpPort = FreePort(SOCK_STREAM);
   HostServerUdpPort = FreePort(SOCK_DGRAM);

@@ -85,12 +85,7 @@ const Controls::TStringRES* TRoomFixture::WaitForLine(const QString& pattern, st
 
 bool TRoomFixture::WaitForLineFrom(const std::string& ip, const std::string& line, std::chrono::milliseconds bound)
 {
-  return WaitUntil(
-      [&] {
-        const auto lines = LinesFrom(ip);
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-      },
-      bound);
+  return WaitUntil([&] { return HasReadFrom(ip, line); }, bound);
 }
 
 std::vector<std::string> TRoomFixture::LinesUntil(TLineClient& client, const std::string& prefix)

@@ -79,11 +79,7 @@ void TSessionFixture::SetUp()
   // The sessions' searches listen on the port the engine answers to.
   ::close(ClientUdpSocket);
   ClientUdpSocket = -1;
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  Temp = std::filesystem::temp_directory_path() /
-         ("chat-session-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name());
-  std::filesystem::remove_all(Temp);
-  std::filesystem::create_directories(Temp);
+  Temp = TestFolder("chat-session");
 }
 
 void TSessionFixture::TearDown()
@@ -132,12 +128,7 @@ std::unique_ptr<KlientU::TKlient> TSessionFixture::JoinSession(const std::string
 
 bool TSessionFixture::WaitForLineFrom(const std::string& ip, const std::string& line, std::chrono::milliseconds bound)
 {
-  return Spin(
-      [&] {
-        const auto lines = LinesFrom(ip);
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-      },
-      bound);
+  return Spin([&] { return HasReadFrom(ip, line); }, bound);
 }
 
 void TSessionFixture::SendTo(const std::string& nick, const std::string& line)

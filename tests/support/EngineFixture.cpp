@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -25,12 +26,18 @@ void TEngineFixture::SetUp()
   ::getsockname(ClientUdpSocket, reinterpret_cast<sockaddr*>(&any), &length);
   Config.ClientUdpPort = ntohs(any.sin_port);
 
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  RelayFolder = std::filesystem::temp_directory_path() /
-                ("chat-relay-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name());
-  std::filesystem::remove_all(RelayFolder);
-  std::filesystem::create_directories(RelayFolder);
+  RelayFolder = TestFolder("chat-relay");
   Config.RelayFolder = RelayFolder.string();
+}
+
+std::filesystem::path TEngineFixture::TestFolder(const std::string& prefix)
+{
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+      (prefix + "-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name());
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
 }
 
 void TEngineFixture::StopServer()
@@ -125,6 +132,12 @@ std::vector<TLogLine> TEngineFixture::LogLines()
 {
   std::lock_guard lock(LogMutex);
   return Log;
+}
+
+bool TEngineFixture::HasReadFrom(const std::string& ip, const std::string& line)
+{
+  const auto lines = LinesFrom(ip);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 std::vector<std::string> TEngineFixture::LinesFrom(const std::string& ip)

@@ -46,6 +46,9 @@ protected:
   std::vector<TLogLine> LogLines();
   // The lines the engine read from connections of that address, in order, without "RPL".
   std::vector<std::string> LinesFrom(const std::string& ip);
+  bool HasReadFrom(const std::string& ip, const std::string& line);
+  // An empty folder of the running test's own under the system's temporary folder.
+  static std::filesystem::path TestFolder(const std::string& prefix);
   // Runs code under the engine lock (to read or change Clients, BanList, Topic, Locked).
   template <typename F>
   auto Locked(F&& f)
