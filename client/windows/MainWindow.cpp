@@ -152,10 +152,10 @@ void TForm1::BuildControls()
             TLineStyle::SystemLine);
   };
 
-  HotTracking = new THotTrack(this);
-  HotTracking->TrackCaption(Button3);
-  HotTracking->TrackBackground(Septani);
-  HotTracking->TrackBackground(InputLine);
+  auto* hotTracking = new THotTrack(this);  // owned by the window
+  hotTracking->TrackCaption(Button3);
+  hotTracking->TrackBackground(Septani);
+  hotTracking->TrackBackground(InputLine);
 }
 
 void TForm1::BuildTabs()

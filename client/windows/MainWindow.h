@@ -46,11 +46,9 @@ class TTabEdit;
 namespace Windows {
 
 class TGradient;
-class THotTrack;
 class TSmileyPalette;
 class TStatusPanels;
 class TTransferBar;
-class TWindowSnapper;
 
 struct TStartOptions {
   // The settings file (see SettingsPathFor).
@@ -211,8 +209,6 @@ private:
   QTimer CloseRetry;
   std::unique_ptr<Controls::TImageList> SmileyImages;
   TGradient* JvGradient1 = nullptr;
-  THotTrack* HotTracking = nullptr;
-  TWindowSnapper* Snapper = nullptr;
   QPointer<TSplashScreen> SplashWindow;
   QPointer<TSplashScreen> FoundNotice;
   std::map<QString, QAction*> Actions;

@@ -17,7 +17,7 @@ void TForm1::FormCreate()
 {
   if (const QScreen* screen = this->screen())
     WorkArea = screen->availableGeometry();
-  Snapper = new TWindowSnapper(this, WorkArea);
+  new TWindowSnapper(this, WorkArea);  // owned by the window
   OpenSettings();
   PublicFormat = ReadString("Zobrazeni", "FormatZprav", DefaultPublicFormat);
   WhisperFormat = ReadString("Zobrazeni", "FormatSeptani", DefaultWhisperFormat);
