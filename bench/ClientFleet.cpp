@@ -50,7 +50,10 @@ bool TakeNumber(std::string_view& text, char stop, T& value)
 }  // namespace
 
 TClientFleet::TClientFleet(std::uint16_t port, const TLoad& load, const TDialect& dialect)
-    : Port(port), Load(load), Dialect(dialect), ReadBuffer(ReadSize)
+    : Port(port),
+      Load(load),
+      Dialect(dialect),
+      ReadBuffer(ReadSize)
 {
   Epoll = ::epoll_create1(EPOLL_CLOEXEC);
   if (Epoll < 0)
@@ -70,7 +73,8 @@ TClientFleet::~TClientFleet()
 
 std::uint64_t TClientFleet::NowNs() const
 {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - Epoch).count());
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - Epoch).count());
 }
 
 // ---- joining
@@ -295,7 +299,8 @@ void TClientFleet::StartSenders(std::uint64_t startNs)
   for (auto& sender : Senders)
     sender.SentBefore = sender.Sent;
   for (std::size_t i = 0; i < Senders.size(); ++i)
-    Senders[i].FirstDueNs = startNs + static_cast<std::uint64_t>(period * static_cast<double>(i) / static_cast<double>(Senders.size()));
+    Senders[i].FirstDueNs =
+        startNs + static_cast<std::uint64_t>(period * static_cast<double>(i) / static_cast<double>(Senders.size()));
 }
 
 bool TClientFleet::MaySend(const TSender& sender, std::uint64_t nowNs) const
@@ -304,7 +309,8 @@ bool TClientFleet::MaySend(const TSender& sender, std::uint64_t nowNs) const
     return false;
   if (Load.Rate <= 0)
     return true;
-  return nowNs >= sender.FirstDueNs + static_cast<std::uint64_t>(static_cast<double>(sender.Sent - sender.SentBefore) * 1e9 / Load.Rate);
+  return nowNs >= sender.FirstDueNs + static_cast<std::uint64_t>(static_cast<double>(sender.Sent - sender.SentBefore) *
+                                                                 1e9 / Load.Rate);
 }
 
 bool TClientFleet::Finished(const TSender& sender, std::uint64_t nowNs, std::uint64_t endNs) const

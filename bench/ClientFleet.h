@@ -31,13 +31,13 @@ struct TLoad {
 };
 
 struct TFanoutResult {
-  double JoinSeconds = 0;         // from the first connect to the last client's "LCS"
-  double Seconds = 0;             // from the first message written to the last copy read
+  double JoinSeconds = 0;  // from the first connect to the last client's "LCS"
+  double Seconds = 0;      // from the first message written to the last copy read
   std::uint64_t Sent = 0;
-  std::uint64_t Delivered = 0;    // first copies read, summed over all clients
-  std::uint64_t Duplicates = 0;   // copies a client read again (the engine's re-sent pending line)
-  std::uint64_t Missing = 0;      // copies not read by the end of the run
-  int Dropped = 0;                // connections the engine closed, joining included
+  std::uint64_t Delivered = 0;   // first copies read, summed over all clients
+  std::uint64_t Duplicates = 0;  // copies a client read again (the engine's re-sent pending line)
+  std::uint64_t Missing = 0;     // copies not read by the end of the run
+  int Dropped = 0;               // connections the engine closed, joining included
   double P50Ms = 0;
   double P99Ms = 0;
   double MaxMs = 0;
@@ -80,7 +80,7 @@ private:
   struct TSender {
     int Client = 0;
     std::uint32_t Sent = 0;
-    std::uint32_t Echoed = 0;  // highest sequence number read back by the sender's observer
+    std::uint32_t Echoed = 0;      // highest sequence number read back by the sender's observer
     std::uint32_t SentBefore = 0;  // by earlier runs
     std::uint64_t FirstDueNs = 0;
   };
@@ -118,8 +118,8 @@ private:
   int JoinedCount = 0;
   double JoinSeconds = 0;
   std::uint64_t LastLineNs = 0;
-  std::size_t Overhead = 0;          // delivered line size less the text's
-  std::size_t CalibrationSize = 0;   // delivered size of the calibration line; 0 until read
+  std::size_t Overhead = 0;         // delivered line size less the text's
+  std::size_t CalibrationSize = 0;  // delivered size of the calibration line; 0 until read
 
   // The measured run.
   std::uint64_t StartNs = 0;

@@ -33,7 +33,9 @@ double SelfCpuSeconds()
 {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -45,10 +47,10 @@ double Now()
 // One measured run on a joined fleet.
 struct TRun {
   TFanoutResult Result;
-  double Rate = 0;        // delivered lines/s
-  double UsPerLine = 0;   // server CPU per delivered line
+  double Rate = 0;             // delivered lines/s
+  double UsPerLine = 0;        // server CPU per delivered line
   double KernelUsPerLine = 0;  // the kernel's part of it
-  double Generator = 0;   // the clients' process, share of one core
+  double Generator = 0;        // the clients' process, share of one core
   bool Clean() const { return Result.Dropped == 0 && Result.Missing == 0; }
 };
 
@@ -77,22 +79,23 @@ struct TSample {
   double CleanRate = Missing;  // best paced step with p99 under the limit and nothing lost
   double CleanP99 = Missing;
   double CleanUsPerLine = Missing;
-  double MaxRate = Missing;    // flat out
+  double MaxRate = Missing;  // flat out
   double P50 = Missing, P99 = Missing, MaxMs = Missing;
   double Lost = Missing, Duplicates = Missing;
   double UsPerLine = Missing;
   double KernelUsPerLine = Missing;
   double KbPerClient = Missing;
-  double Generator = 0;        // highest share seen
-  bool GeneratorBound = false; // some run was discarded for it
+  double Generator = 0;         // highest share seen
+  bool GeneratorBound = false;  // some run was discarded for it
 };
 
 class TSampler {
 public:
   TSampler(const TCompareOptions& options, const TPeer& peer, int clients)
-      : Options(options), Peer(peer), Clients(clients)
-  {
-  }
+      : Options(options),
+        Peer(peer),
+        Clients(clients)
+  {}
 
   TSample Take()
   {
@@ -154,10 +157,11 @@ private:
 
   void ReportPaced(double target, const TRun& run, const char* suffix) const
   {
-    std::fprintf(stderr,
-                 "  %-12s %5d clients: %9.0f lines/s offered, %9.0f delivered, p99 %7.2f ms, lost %llu, cpu %.2f us/line%s\n",
-                 Peer.Name.c_str(), Clients, target, run.Rate, run.Result.P99Ms,
-                 static_cast<unsigned long long>(run.Result.Missing), run.UsPerLine, suffix);
+    std::fprintf(
+        stderr,
+        "  %-12s %5d clients: %9.0f lines/s offered, %9.0f delivered, p99 %7.2f ms, lost %llu, cpu %.2f us/line%s\n",
+        Peer.Name.c_str(), Clients, target, run.Rate, run.Result.P99Ms,
+        static_cast<unsigned long long>(run.Result.Missing), run.UsPerLine, suffix);
   }
 
   // A paced step at `target` delivered lines/s: true when it passed.
@@ -171,8 +175,8 @@ private:
       stop = true;
       return false;
     }
-    const double offered = target / static_cast<double>(fleet.Recipients()) *
-                           std::chrono::duration<double>(Options.Step).count();
+    const double offered =
+        target / static_cast<double>(fleet.Recipients()) * std::chrono::duration<double>(Options.Step).count();
     const bool passed = run.Clean() && run.Result.P99Ms < Options.P99LimitMs &&
                         static_cast<double>(run.Result.Sent) >= ScheduleShare * offered;
     ReportPaced(target, run, passed ? "" : "  (fails)");
@@ -191,7 +195,8 @@ private:
     double failed = 0;
     bool stop = false;
     int steps = 0;
-    for (double target = Options.LadderStart; !stop && steps < MaxLadderSteps; target *= Options.LadderFactor, ++steps) {
+    for (double target = Options.LadderStart; !stop && steps < MaxLadderSteps;
+         target *= Options.LadderFactor, ++steps) {
       if (!Step(server, fleet, target, stop)) {
         failed = target;
         break;
@@ -208,7 +213,8 @@ private:
   {
     const TRun run = Timed(server, [&] { return fleet.Measure(0, Options.Step, FlatOutWindow); });
     Sample.Generator = std::max(Sample.Generator, run.Generator);
-    std::fprintf(stderr, "  %-12s %5d clients: flat out %9.0f lines/s, p99 %7.2f ms, cpu %.2f us/line, clients' cpu %.0f%%\n",
+    std::fprintf(stderr,
+                 "  %-12s %5d clients: flat out %9.0f lines/s, p99 %7.2f ms, cpu %.2f us/line, clients' cpu %.0f%%\n",
                  Peer.Name.c_str(), Clients, run.Rate, run.Result.P99Ms, run.UsPerLine, 100 * run.Generator);
     if (run.Generator > Options.GeneratorLimit) {
       Sample.GeneratorBound = true;
@@ -376,7 +382,7 @@ void PrintSize(int clients, const std::vector<TPeer>& peers, const TSamples& sam
 // whether ours carries as many lines/s with a p99 no worse, on the same work for both. (Flat out,
 // each server runs at its own rate, and p99 grows with the lines a faster server has in flight.)
 int RunMatchedRate(const TCompareOptions& options, int clients, const std::vector<TPeer>& peers,
-                     const TSamples& samples)
+                   const TSamples& samples)
 {
   const TPeer* best = nullptr;
   double rate = 0;
@@ -419,16 +425,21 @@ int RunMatchedRate(const TCompareOptions& options, int clients, const std::vecto
       std::printf(" | %-22s", Cell(spread(peer, field), scale, digits).c_str());
     std::printf("\n");
   };
-  row("klines/s", [](const TRun& r) { return r.Rate; }, 1e-3, 0);
-  row("p99 ms", [](const TRun& r) { return r.Result.P99Ms; }, 1, 2);
-  row("lost", [](const TRun& r) { return static_cast<double>(r.Result.Missing); }, 1, 0);
-  row("cpu us/line", [](const TRun& r) { return r.UsPerLine; }, 1, 2);
-  row("kernel us/line", [](const TRun& r) { return r.KernelUsPerLine; }, 1, 2);
+  row(
+      "klines/s", [](const TRun& r) { return r.Rate; }, 1e-3, 0);
+  row(
+      "p99 ms", [](const TRun& r) { return r.Result.P99Ms; }, 1, 2);
+  row(
+      "lost", [](const TRun& r) { return static_cast<double>(r.Result.Missing); }, 1, 0);
+  row(
+      "cpu us/line", [](const TRun& r) { return r.UsPerLine; }, 1, 2);
+  row(
+      "kernel us/line", [](const TRun& r) { return r.KernelUsPerLine; }, 1, 2);
   // A run in which the clients' process was the limit has no figures; say how many.
   std::printf("%-16s", "discarded");
   for (const TPeer* peer : pair)
-    std::printf(" | %-22zu", static_cast<std::size_t>(std::ranges::count_if(
-                                 runs[peer], [](const TRun& r) { return std::isnan(r.Rate); })));
+    std::printf(" | %-22zu", static_cast<std::size_t>(
+                                 std::ranges::count_if(runs[peer], [](const TRun& r) { return std::isnan(r.Rate); })));
   std::printf("\n");
   const auto p99 = [](const TRun& r) { return r.Result.P99Ms; };
   const double ours = spread(pair[0], p99).Median;

@@ -19,10 +19,7 @@ class TChatDialect final : public TDialect {
 public:
   std::string Name() const override { return "chat"; }
 
-  std::string Hello(std::string_view nick) const override
-  {
-    return "STN" + std::string(nick) + std::string(Crlf);
-  }
+  std::string Hello(std::string_view nick) const override { return "STN" + std::string(nick) + std::string(Crlf); }
 
   TReadLine Read(std::string_view line, std::string& answer) const override
   {
@@ -44,10 +41,7 @@ public:
     return {TReadLine::Message, text};
   }
 
-  std::string Say(std::string_view text) const override
-  {
-    return "MSG" + std::string(text) + "$#@clBlue\r\n";
-  }
+  std::string Say(std::string_view text) const override { return "MSG" + std::string(text) + "$#@clBlue\r\n"; }
 
   bool EchoesToSender() const override { return true; }
 };

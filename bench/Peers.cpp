@@ -62,19 +62,21 @@ TServerCommand NgircdCommand(const fs::path& folder, std::uint16_t port)
             "Name = bench.irc\n"
             "Info = benchmark\n"
             "Listen = 127.0.0.1\n"
-            "Ports = " + std::to_string(port) + "\n"
-            "MotdPhrase = benchmark\n"
-            "[Limits]\n"
-            "MaxConnections = 0\n"
-            "MaxConnectionsIP = 0\n"
-            "MaxJoins = 0\n"
-            "MaxPenaltyTime = 0\n"
-            "PingTimeout = 600\n"
-            "PongTimeout = 120\n"
-            "[Options]\n"
-            "DNS = no\n"
-            "Ident = no\n"
-            "PAM = no\n");
+            "Ports = " +
+                std::to_string(port) +
+                "\n"
+                "MotdPhrase = benchmark\n"
+                "[Limits]\n"
+                "MaxConnections = 0\n"
+                "MaxConnectionsIP = 0\n"
+                "MaxJoins = 0\n"
+                "MaxPenaltyTime = 0\n"
+                "PingTimeout = 600\n"
+                "PongTimeout = 120\n"
+                "[Options]\n"
+                "DNS = no\n"
+                "Ident = no\n"
+                "PAM = no\n");
   return {{NgircdProgram, "-n", "-f", config.string()}, {}, (folder / "ngircd.log").string()};
 }
 
@@ -87,15 +89,17 @@ TServerCommand InspircdCommand(const fs::path& folder, std::uint16_t port)
   WriteFile(config,
             "<server name=\"bench.irc\" description=\"benchmark\" network=\"Bench\">\n"
             "<admin name=\"bench\" nick=\"bench\" email=\"bench@bench.irc\">\n"
-            "<bind address=\"127.0.0.1\" port=\"" + std::to_string(port) + "\" type=\"clients\">\n"
-            "<connect name=\"bench\" allow=\"*\" timeout=\"120\" pingfreq=\"600\" hardsendq=\"67108864\"\n"
-            "  softsendq=\"67108864\" recvq=\"1048576\" threshold=\"100000000\" commandrate=\"100000000\"\n"
-            "  fakelag=\"off\" localmax=\"100000\" globalmax=\"100000\" maxconnwarn=\"no\" limit=\"100000\"\n"
-            "  resolvehostnames=\"no\" useident=\"no\" maxchans=\"20\">\n"
-            "<performance softlimit=\"19000\" somaxconn=\"4096\" clonesonconnect=\"no\" quietbursts=\"yes\">\n"
-            "<security hidesplits=\"no\" announceinvites=\"none\">\n"
-            "<dns server=\"127.0.0.1\" timeout=\"1\">\n"
-            "<log method=\"file\" type=\"* -USERINPUT -USEROUTPUT\" level=\"default\" target=\"" +
+            "<bind address=\"127.0.0.1\" port=\"" +
+                std::to_string(port) +
+                "\" type=\"clients\">\n"
+                "<connect name=\"bench\" allow=\"*\" timeout=\"120\" pingfreq=\"600\" hardsendq=\"67108864\"\n"
+                "  softsendq=\"67108864\" recvq=\"1048576\" threshold=\"100000000\" commandrate=\"100000000\"\n"
+                "  fakelag=\"off\" localmax=\"100000\" globalmax=\"100000\" maxconnwarn=\"no\" limit=\"100000\"\n"
+                "  resolvehostnames=\"no\" useident=\"no\" maxchans=\"20\">\n"
+                "<performance softlimit=\"19000\" somaxconn=\"4096\" clonesonconnect=\"no\" quietbursts=\"yes\">\n"
+                "<security hidesplits=\"no\" announceinvites=\"none\">\n"
+                "<dns server=\"127.0.0.1\" timeout=\"1\">\n"
+                "<log method=\"file\" type=\"* -USERINPUT -USEROUTPUT\" level=\"default\" target=\"" +
                 (folder / "inspircd.log").string() + "\">\n");
   return {{InspircdProgram, "--config=" + config.string(), "--nofork", "--nopid", "--runasroot"},
           {},

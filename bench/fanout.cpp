@@ -39,7 +39,9 @@ double SelfCpuSeconds()
 {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -89,7 +91,8 @@ void PrintRow(const TLoad& load, const TMeasured& m)
   const TFanoutResult& r = m.Fanout;
   const std::string rate = load.Rate > 0 ? std::to_string(static_cast<long>(load.Rate)) : "max";
   const double linesPerSecond = r.Seconds > 0 ? static_cast<double>(r.Delivered) / r.Seconds : 0;
-  const double dupPercent = r.Delivered > 0 ? 100.0 * static_cast<double>(r.Duplicates) / static_cast<double>(r.Delivered) : 0;
+  const double dupPercent =
+      r.Delivered > 0 ? 100.0 * static_cast<double>(r.Duplicates) / static_cast<double>(r.Delivered) : 0;
   const double window = m.RunSeconds > 0 ? m.RunSeconds : 1;
   const double perLine = r.Delivered > 0 ? 1e6 * m.ServerCpuSeconds / static_cast<double>(r.Delivered) : 0;
   std::printf("%7d %7d %6s %7llu %6.2f %10.0f %8.3f %8.3f %8llu %6.1f %7llu %6.2fs %6.0f %7.1f %7.1f %6.0f\n",
@@ -144,24 +147,24 @@ std::vector<TLoad> DefaultSuite()
 void PrintUsage(std::FILE* to)
 {
   std::fprintf(to,
-      "usage: fanout [--ours auto|daemon|engine] [--clients N] [--senders S] [--messages M] [--rate R]\n"
-      "              [--window W] [--duration SECONDS] [--batch B] [--line-size B]\n"
-      "       fanout --compare [--quick] [--rounds R] [--ours auto|daemon|engine] [--only NAME]\n"
-      "                        [--clients N]\n"
-      "--compare measures our server, ngircd and inspircd in turn, rooms of 100 and 1000 clients, and\n"
-      "prints medians over the rounds (default 3; --quick: 1 round, shorter steps).\n"
-      "--ours picks our program: chat-server (daemon), this binary's server mode (engine), or\n"
-      "chat-server when it is built (auto, the default).\n"
-      "Without options runs our server's default suite (100 and 1000 clients). Any option runs one row:\n"
-      "  --clients N    clients joined before measuring (default 100)\n"
-      "  --senders S    how many of them send (default 1)\n"
-      "  --messages M   messages per sender (default: no limit, the duration decides)\n"
-      "  --rate R       messages per second per sender (default: as fast as the window allows)\n"
-      "  --window W     a sender's messages not yet back at itself (default 8)\n"
-      "  --duration S   how long the senders send, in seconds (default 4)\n"
-      "  --batch B      clients connected at once while joining (default 100)\n"
-      "  --line-size B  pad messages so that a delivered line is B bytes (default: no padding)\n"
-      "Run it inside a private network namespace: scripts/in-private-net build/bench/fanout\n");
+               "usage: fanout [--ours auto|daemon|engine] [--clients N] [--senders S] [--messages M] [--rate R]\n"
+               "              [--window W] [--duration SECONDS] [--batch B] [--line-size B]\n"
+               "       fanout --compare [--quick] [--rounds R] [--ours auto|daemon|engine] [--only NAME]\n"
+               "                        [--clients N]\n"
+               "--compare measures our server, ngircd and inspircd in turn, rooms of 100 and 1000 clients, and\n"
+               "prints medians over the rounds (default 3; --quick: 1 round, shorter steps).\n"
+               "--ours picks our program: chat-server (daemon), this binary's server mode (engine), or\n"
+               "chat-server when it is built (auto, the default).\n"
+               "Without options runs our server's default suite (100 and 1000 clients). Any option runs one row:\n"
+               "  --clients N    clients joined before measuring (default 100)\n"
+               "  --senders S    how many of them send (default 1)\n"
+               "  --messages M   messages per sender (default: no limit, the duration decides)\n"
+               "  --rate R       messages per second per sender (default: as fast as the window allows)\n"
+               "  --window W     a sender's messages not yet back at itself (default 8)\n"
+               "  --duration S   how long the senders send, in seconds (default 4)\n"
+               "  --batch B      clients connected at once while joining (default 100)\n"
+               "  --line-size B  pad messages so that a delivered line is B bytes (default: no padding)\n"
+               "Run it inside a private network namespace: scripts/in-private-net build/bench/fanout\n");
 }
 
 bool SetOption(TLoad& load, std::string_view name, const char* text)

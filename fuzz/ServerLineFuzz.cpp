@@ -35,7 +35,8 @@ ServerU::TServer& Server()
     config.BroadcastAddress = "127.255.255.255";
     config.PingInterval = std::chrono::hours(24);  // no ping cycle in the middle of an input
     config.FileQuietGap = std::chrono::milliseconds(1);
-    static const auto folder = std::filesystem::temp_directory_path() / ("chat-fuzz-relay-" + std::to_string(::getpid()));
+    static const auto folder =
+        std::filesystem::temp_directory_path() / ("chat-fuzz-relay-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::atexit([] {
       std::error_code ignored;
@@ -101,9 +102,11 @@ std::unique_ptr<Testing::TLineClient> Open(TState state, const std::string& sour
     std::fprintf(stderr, "\n");
   }
   if (!taken)
-    std::fprintf(stderr, "after %lld ms, %d records, lines: %s\n",
-                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::steady_clock::now() - started).count()), Count(), seen.c_str());
+    std::fprintf(
+        stderr, "after %lld ms, %d records, lines: %s\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()),
+        Count(), seen.c_str());
   if (!taken)
     PrintPrevious();
   Require(taken, "the server takes a nick");
@@ -113,10 +116,11 @@ std::unique_ptr<Testing::TLineClient> Open(TState state, const std::string& sour
     std::string after;
     while (auto line = client->Read(100ms))
       after += *line + " | ";
-    std::fprintf(stderr, "no version answer after %lld ms; closed %d; %d records; lines after the join: %s\n",
-                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::steady_clock::now() - asked).count()),
-                 client->WaitClosed(100ms) ? 1 : 0, Count(), after.c_str());
+    std::fprintf(
+        stderr, "no version answer after %lld ms; closed %d; %d records; lines after the join: %s\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count()),
+        client->WaitClosed(100ms) ? 1 : 0, Count(), after.c_str());
     PrintPrevious();
     Require(false, "the server answers");
   }

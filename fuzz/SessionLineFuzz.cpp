@@ -66,8 +66,8 @@ KlientU::TSessionConfig QuickConfig()
 
 void CheckIndex(const KlientU::TKlient& session, int index, bool recipient)
 {
-  const bool special = index == KlientU::NotListed || index == KlientU::SystemSender ||
-                       (recipient && index == KlientU::Everybody);
+  const bool special =
+      index == KlientU::NotListed || index == KlientU::SystemSender || (recipient && index == KlientU::Everybody);
   Require(special || (index >= 0 && index < session.Users.Count()), "an event names a listed user");
 }
 

@@ -28,7 +28,8 @@ const std::array<QString, 4> Samples = {
     QStringLiteral("*** SYSTEM: Petr si změnil přezdívku na Petříček"),
 };
 
-TLineFont SampleFont(int i) {
+TLineFont SampleFont(int i)
+{
   static const std::array<TLineFont, 4> fonts = {
       TLineFont{QFont(QStringLiteral("DejaVu Sans"), 9), Qt::darkBlue},
       TLineFont{QFont(QStringLiteral("DejaVu Sans"), 10, QFont::Bold), QColor(0x80, 0, 0x80)},
@@ -41,7 +42,8 @@ TLineFont SampleFont(int i) {
 class TPaintCounter : public QObject {
 public:
   int Paints = 0;
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject*, QEvent* event) override
+  {
     if (event->type() == QEvent::Paint) {
       ++Paints;
     }
@@ -50,7 +52,8 @@ public:
 };
 
 struct TShownView {
-  explicit TShownView(int lines) {
+  explicit TShownView(int lines)
+  {
     View.Images = &Pictures;
     View.resize(600, 400);
     View.show();
@@ -73,7 +76,8 @@ struct TShownView {
   TPaintCounter Counter;
 };
 
-void AddLineAndRepaint(benchmark::State& state) {
+void AddLineAndRepaint(benchmark::State& state)
+{
   TShownView shown(static_cast<int>(state.range(0)));
   shown.Counter.Paints = 0;
   int i = 0;
@@ -86,7 +90,8 @@ void AddLineAndRepaint(benchmark::State& state) {
 }
 BENCHMARK(AddLineAndRepaint)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-void Repaint(benchmark::State& state) {
+void Repaint(benchmark::State& state)
+{
   TShownView shown(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     shown.View.repaint();
@@ -99,12 +104,14 @@ BENCHMARK(Repaint)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
 // Equal fonts are stored once, so the overhead is the string's header, the entry and its share
 // of the array, not a font per line.
 // Heap in use, large blocks that malloc maps of their own included.
-double HeapInUse() {
+double HeapInUse()
+{
   const auto info = mallinfo2();
   return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
 }
 
-void MemoryPerStoredLine(benchmark::State& state) {
+void MemoryPerStoredLine(benchmark::State& state)
+{
   constexpr int Lines = 100000;
   for (auto _ : state) {
     const double before = HeapInUse();
@@ -130,7 +137,8 @@ void MemoryPerStoredLine(benchmark::State& state) {
 }
 BENCHMARK(MemoryPerStoredLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void WrapLine(benchmark::State& state) {
+void WrapLine(benchmark::State& state)
+{
   const QFontMetrics metrics(SampleFont(2).Font);
   const auto width = [&metrics](const QString& text, int length) { return metrics.horizontalAdvance(text, length); };
   for (auto _ : state) {
@@ -139,7 +147,8 @@ void WrapLine(benchmark::State& state) {
 }
 BENCHMARK(WrapLine)->Unit(benchmark::kMicrosecond);
 
-void FindSmileys(benchmark::State& state) {
+void FindSmileys(benchmark::State& state)
+{
   const QFontMetrics metrics(SampleFont(1).Font);
   const auto width = [&metrics](const QString& text, int length) { return metrics.horizontalAdvance(text, length); };
   for (auto _ : state) {
@@ -150,7 +159,8 @@ BENCHMARK(FindSmileys)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

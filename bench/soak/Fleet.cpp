@@ -12,7 +12,9 @@ namespace {
 class TFileSend : public std::enable_shared_from_this<TFileSend> {
 public:
   TFileSend(TFleet& fleet, std::string head, int file, std::size_t size)
-      : Fleet(fleet), Socket(fleet.Io), Bytes(std::move(head))
+      : Fleet(fleet),
+        Socket(fleet.Io),
+        Bytes(std::move(head))
   {
     Bytes.reserve(Bytes.size() + size);
     for (std::size_t i = 0; i < size; ++i)
@@ -82,7 +84,11 @@ bool ParseFileName(const std::string& name, int& file, std::size_t& size)
 }
 
 TFleet::TFleet(asio::io_context& io, std::uint16_t port, const TOptions& options, TLedger& ledger)
-    : Io(io), Server(asio::ip::make_address("127.0.0.1"), port), Options(options), Ledger(ledger), Random(options.Seed)
+    : Io(io),
+      Server(asio::ip::make_address("127.0.0.1"), port),
+      Options(options),
+      Ledger(ledger),
+      Random(options.Seed)
 {
   for (int i = 0; i < options.Clients; ++i)
     Slots.push_back(std::make_shared<TSlot>(*this, i));
@@ -143,10 +149,12 @@ TSlot* TFleet::Addressee(const TSlot* except)
 
 void TFleet::SendFile(TSlot&, TSlot& to)
 {
-  const std::size_t size = std::uniform_int_distribution<std::size_t>(1, static_cast<std::size_t>(Options.MaxFileKb) * 1024)(Random);
+  const std::size_t size =
+      std::uniform_int_distribution<std::size_t>(1, static_cast<std::size_t>(Options.MaxFileKb) * 1024)(Random);
   const int file = Ledger.FileSent();
   to.ExpectFile();
-  auto send = std::make_shared<TFileSend>(*this, Protocol::FrameLine("SFE" + FileName(file, size) + "$#@" + to.Nick()), file, size);
+  auto send = std::make_shared<TFileSend>(*this, Protocol::FrameLine("SFE" + FileName(file, size) + "$#@" + to.Nick()),
+                                          file, size);
   send->Start();
 }
 

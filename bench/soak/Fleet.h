@@ -23,8 +23,8 @@ struct TOptions {
   double TalkEvery = 60;
   double RenameEvery = 180;
   double FileEvery = 600;
-  double StayFor = 120;   // mean time in the chat before leaving
-  double AwayFor = 5;     // mean time away before joining again
+  double StayFor = 120;      // mean time in the chat before leaving
+  double AwayFor = 5;        // mean time away before joining again
   double AbruptShare = 0.2;  // leaves that just close, without the leaving "GVR"
   int MaxFileKb = 256;
   unsigned Seed = 1;

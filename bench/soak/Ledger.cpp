@@ -77,7 +77,8 @@ TReport TLedger::Check() const
 {
   TReport report = Report;
   report.FilesLost = static_cast<std::uint64_t>(std::count(Files.begin(), Files.end(), 0));
-  report.Duplicates += static_cast<std::uint64_t>(std::count_if(Files.begin(), Files.end(), [](int n) { return n > 1; }));
+  report.Duplicates +=
+      static_cast<std::uint64_t>(std::count_if(Files.begin(), Files.end(), [](int n) { return n > 1; }));
   for (const TSession& session : Sessions)
     if (session.Clean)
       // Its leaving "GVR" was answered, so every message it sent had come back to it before.
@@ -100,12 +101,15 @@ TReport TLedger::Check() const
       std::uint64_t arrived = 0;
       if (found != receiver.Got.end()) {
         const auto& got = found->second;
-        arrived = static_cast<std::uint64_t>(std::lower_bound(got.begin(), got.end(), static_cast<std::uint32_t>(last)) -
-                                             std::lower_bound(got.begin(), got.end(), static_cast<std::uint32_t>(first)));
+        arrived =
+            static_cast<std::uint64_t>(std::lower_bound(got.begin(), got.end(), static_cast<std::uint32_t>(last)) -
+                                       std::lower_bound(got.begin(), got.end(), static_cast<std::uint32_t>(first)));
       }
       report.Missing += static_cast<std::uint64_t>(last - first) - arrived;
       if (arrived != static_cast<std::uint64_t>(last - first) && std::getenv("SOAK_DEBUG")) {
-        const auto ms = [&](TTime t) { return t == TTime::max() ? -1.0 : std::chrono::duration<double, std::milli>(t.time_since_epoch()).count(); };
+        const auto ms = [&](TTime t) {
+          return t == TTime::max() ? -1.0 : std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
+        };
         std::fprintf(stderr, "receiver %td (named %.1f leave %.1f) sender %zu range [%td,%td) got:",
                      &receiver - Sessions.data(), ms(receiver.Named), ms(receiver.Leave), s, first, last);
         if (found != receiver.Got.end())

@@ -24,18 +24,18 @@ struct TReport {
   std::uint64_t CleanLeaves = 0;
   std::uint64_t AbruptLeaves = 0;
   std::uint64_t Messages = 0;
-  std::uint64_t Deliveries = 0;        // copies that arrived, re-sends not counted
-  std::uint64_t Expected = 0;          // copies that had to arrive
-  std::uint64_t Missing = 0;           // of those, not arrived
-  std::uint64_t Duplicates = 0;        // a copy that came again, not as a re-send
+  std::uint64_t Deliveries = 0;  // copies that arrived, re-sends not counted
+  std::uint64_t Expected = 0;    // copies that had to arrive
+  std::uint64_t Missing = 0;     // of those, not arrived
+  std::uint64_t Duplicates = 0;  // a copy that came again, not as a re-send
   std::uint64_t OutOfOrder = 0;
-  std::uint64_t Resends = 0;           // the protocol's re-sends of unacknowledged lines
+  std::uint64_t Resends = 0;  // the protocol's re-sends of unacknowledged lines
   std::uint64_t NickChanges = 0;
   std::uint64_t FilesSent = 0;
   std::uint64_t FilesReceived = 0;
   std::uint64_t FilesLost = 0;
   std::uint64_t FilesDamaged = 0;
-  std::uint64_t Refusals = 0;          // "DPN" for a nick nobody else had
+  std::uint64_t Refusals = 0;  // "DPN" for a nick nobody else had
 };
 
 class TLedger {
@@ -66,8 +66,8 @@ private:
     TTime Named = TTime::max();
     TTime Leave = TTime::max();
     bool Clean = false;
-    std::vector<TTime> Sent;   // by sequence number
-    std::vector<TTime> Echo;   // when the sender had it back; max while not
+    std::vector<TTime> Sent;                                  // by sequence number
+    std::vector<TTime> Echo;                                  // when the sender had it back; max while not
     std::unordered_map<int, std::vector<std::uint32_t>> Got;  // by sending session
   };
 

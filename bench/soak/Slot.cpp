@@ -19,14 +19,16 @@ void TSlot::Trace(const std::string& what)
 {
   if (Tracing())
     std::fprintf(stderr, "trace %.1f session %d slot %d %s\n",
-                 std::chrono::duration<double, std::milli>(TClock::now().time_since_epoch()).count(), Session, Index, what.c_str());
+                 std::chrono::duration<double, std::milli>(TClock::now().time_since_epoch()).count(), Session, Index,
+                 what.c_str());
 }
 
 TSlot::TSlot(TFleet& fleet, int index) : Fleet(fleet), Index(index), Socket(fleet.Io), Timer(fleet.Io) {}
 
 void TSlot::JoinAfter(double seconds)
 {
-  Timer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
+  Timer.expires_after(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
   Timer.async_wait([self = shared_from_this()](std::error_code error) {
     if (!error && !self->Fleet.Finishing && !self->Connected())
       self->Join();
@@ -68,17 +70,18 @@ std::string TSlot::NewNick()
 void TSlot::DoRead()
 {
   const int generation = Generation;
-  Socket.async_read_some(asio::buffer(ReadBuffer), [self = shared_from_this(), generation](std::error_code error, std::size_t n) {
-    if (generation != self->Generation)
-      return;
-    if (error) {
-      self->Closed(self->Leaving);
-      return;
-    }
-    self->Consume(std::string_view(self->ReadBuffer.data(), n));
-    if (self->Socket.is_open() && generation == self->Generation)
-      self->DoRead();
-  });
+  Socket.async_read_some(asio::buffer(ReadBuffer),
+                         [self = shared_from_this(), generation](std::error_code error, std::size_t n) {
+                           if (generation != self->Generation)
+                             return;
+                           if (error) {
+                             self->Closed(self->Leaving);
+                             return;
+                           }
+                           self->Consume(std::string_view(self->ReadBuffer.data(), n));
+                           if (self->Socket.is_open() && generation == self->Generation)
+                             self->DoRead();
+                         });
 }
 
 void TSlot::Consume(std::string_view bytes)
@@ -214,15 +217,16 @@ void TSlot::DoWrite()
   Outbound.clear();
   auto bytes = std::make_shared<std::string>(std::move(block));
   const int generation = Generation;
-  asio::async_write(Socket, asio::buffer(*bytes), [self = shared_from_this(), bytes, generation](std::error_code error, std::size_t) {
-    if (generation != self->Generation)
-      return;
-    if (error) {
-      self->Writing = false;
-      return;  // the read side sees the close
-    }
-    self->DoWrite();
-  });
+  asio::async_write(Socket, asio::buffer(*bytes),
+                    [self = shared_from_this(), bytes, generation](std::error_code error, std::size_t) {
+                      if (generation != self->Generation)
+                        return;
+                      if (error) {
+                        self->Writing = false;
+                        return;  // the read side sees the close
+                      }
+                      self->DoWrite();
+                    });
 }
 
 void TSlot::ScheduleAction()

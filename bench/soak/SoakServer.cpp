@@ -21,8 +21,8 @@ int CountEntries(const std::filesystem::path& folder)
 {
   int count = 0;
   std::error_code error;
-  for (auto it = std::filesystem::directory_iterator(folder, error); !error && it != std::filesystem::directory_iterator();
-       it.increment(error))
+  for (auto it = std::filesystem::directory_iterator(folder, error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error))
     ++count;
   return count;
 }

@@ -8,10 +8,10 @@
 namespace Soak {
 
 struct TServerFigures {
-  long HeapBytes = 0;    // bytes the server's allocator hands out right now
-  long RssKb = 0;        // resident memory
-  int Descriptors = 0;   // open file descriptors
-  int RelayFiles = 0;    // files in the relay folder
+  long HeapBytes = 0;   // bytes the server's allocator hands out right now
+  long RssKb = 0;       // resident memory
+  int Descriptors = 0;  // open file descriptors
+  int RelayFiles = 0;   // files in the relay folder
 };
 
 class TSoakServer {

@@ -41,16 +41,26 @@ bool ParseOptions(int argc, char** argv, Soak::TOptions& o)
     if (i + 1 >= argc)
       return false;
     const char* v = argv[++i];
-    if (a == "--clients") o.Clients = std::atoi(v);
-    else if (a == "--seconds") o.Seconds = std::atoi(v);
-    else if (a == "--talk") o.TalkEvery = std::atof(v);
-    else if (a == "--rename") o.RenameEvery = std::atof(v);
-    else if (a == "--file") o.FileEvery = std::atof(v);
-    else if (a == "--stay") o.StayFor = std::atof(v);
-    else if (a == "--away") o.AwayFor = std::atof(v);
-    else if (a == "--max-file-kb") o.MaxFileKb = std::atoi(v);
-    else if (a == "--seed") o.Seed = static_cast<unsigned>(std::atoi(v));
-    else return false;
+    if (a == "--clients")
+      o.Clients = std::atoi(v);
+    else if (a == "--seconds")
+      o.Seconds = std::atoi(v);
+    else if (a == "--talk")
+      o.TalkEvery = std::atof(v);
+    else if (a == "--rename")
+      o.RenameEvery = std::atof(v);
+    else if (a == "--file")
+      o.FileEvery = std::atof(v);
+    else if (a == "--stay")
+      o.StayFor = std::atof(v);
+    else if (a == "--away")
+      o.AwayFor = std::atof(v);
+    else if (a == "--max-file-kb")
+      o.MaxFileKb = std::atoi(v);
+    else if (a == "--seed")
+      o.Seed = static_cast<unsigned>(std::atoi(v));
+    else
+      return false;
   }
   return o.Clients > 0 && o.Seconds >= 0 && o.TalkEvery > 0 && o.RenameEvery > 0 && o.FileEvery > 0 && o.StayFor > 0 &&
          o.AwayFor > 0 && o.MaxFileKb > 0;
@@ -128,14 +138,18 @@ int main(int argc, char** argv)
   {
     Soak::TFleet warm(io, server.Port(), options, warmLedger);
     warm.Start(5, false);
-    if (!RunUntil(io, [&] { return warm.Named() == options.Clients; }, 120s))
+    if (!RunUntil(
+            io, [&] { return warm.Named() == options.Clients; }, 120s))
       std::printf("warm-up: only %d of %d clients joined\n", warm.Named(), options.Clients);
     warm.Finish();
-    RunUntil(io, [&] { return warm.Connected() == 0; }, 60s);
+    RunUntil(
+        io, [&] { return warm.Connected() == 0; }, 60s);
     warm.Start(1, true);
-    RunUntil(io, [] { return false; }, 10s);
+    RunUntil(
+        io, [] { return false; }, 10s);
     warm.Finish();
-    RunUntil(io, [&] { return warm.Connected() == 0 && warm.FilesInFlight() == 0; }, 60s);
+    RunUntil(
+        io, [&] { return warm.Connected() == 0 && warm.FilesInFlight() == 0; }, 60s);
     warm.ForceClose();
     io.run_for(1s);
   }
@@ -158,14 +172,17 @@ int main(int argc, char** argv)
       peak.RssKb = std::max(peak.RssKb, f.RssKb);
       peak.Descriptors = std::max(peak.Descriptors, f.Descriptors);
       const auto& r = ledger.Counts();
-      std::printf("%4llds  in chat %4d  messages %llu  delivered %llu  files %llu  heap %.1f MiB  rss %ld MiB  fds %d\n",
-                  static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(TClock::now() - started).count()),
-                  fleet.Named(), static_cast<unsigned long long>(r.Messages), static_cast<unsigned long long>(r.Deliveries),
-                  static_cast<unsigned long long>(r.FilesSent), f.HeapBytes / 1048576.0, f.RssKb / 1024, f.Descriptors);
+      std::printf(
+          "%4llds  in chat %4d  messages %llu  delivered %llu  files %llu  heap %.1f MiB  rss %ld MiB  fds %d\n",
+          static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(TClock::now() - started).count()),
+          fleet.Named(), static_cast<unsigned long long>(r.Messages), static_cast<unsigned long long>(r.Deliveries),
+          static_cast<unsigned long long>(r.FilesSent), f.HeapBytes / 1048576.0, f.RssKb / 1024, f.Descriptors);
     };
-    RunUntil(io, [] { return false; }, std::chrono::seconds(options.Seconds), sample);
+    RunUntil(
+        io, [] { return false; }, std::chrono::seconds(options.Seconds), sample);
     fleet.Finish();
-    RunUntil(io, [&] { return fleet.Connected() == 0 && fleet.FilesInFlight() == 0; }, 120s, sample);
+    RunUntil(
+        io, [&] { return fleet.Connected() == 0 && fleet.FilesInFlight() == 0; }, 120s, sample);
     forced = fleet.ForceClose();
     io.run_for(2s);
     unexpected = fleet.Unexpected;
@@ -185,15 +202,17 @@ int main(int argc, char** argv)
 
   const Soak::TReport r = ledger.Check();
   std::printf("clients %d for %ds (%.0fs with the leaving)\n", options.Clients, options.Seconds, seconds);
-  std::printf("sessions %llu: left cleanly %llu, abruptly %llu, closed by the server unasked %llu, forced at the end %d\n",
-              static_cast<unsigned long long>(r.Sessions), static_cast<unsigned long long>(r.CleanLeaves),
-              static_cast<unsigned long long>(r.AbruptLeaves), static_cast<unsigned long long>(unexpected), forced);
-  std::printf("messages %llu, copies delivered %llu (%.0f/s), copies that had to arrive %llu, missing %llu, duplicated %llu, "
-              "out of order %llu, re-sends %llu\n",
-              static_cast<unsigned long long>(r.Messages), static_cast<unsigned long long>(r.Deliveries), r.Deliveries / seconds,
-              static_cast<unsigned long long>(r.Expected), static_cast<unsigned long long>(r.Missing),
-              static_cast<unsigned long long>(r.Duplicates), static_cast<unsigned long long>(r.OutOfOrder),
-              static_cast<unsigned long long>(r.Resends));
+  std::printf(
+      "sessions %llu: left cleanly %llu, abruptly %llu, closed by the server unasked %llu, forced at the end %d\n",
+      static_cast<unsigned long long>(r.Sessions), static_cast<unsigned long long>(r.CleanLeaves),
+      static_cast<unsigned long long>(r.AbruptLeaves), static_cast<unsigned long long>(unexpected), forced);
+  std::printf(
+      "messages %llu, copies delivered %llu (%.0f/s), copies that had to arrive %llu, missing %llu, duplicated %llu, "
+      "out of order %llu, re-sends %llu\n",
+      static_cast<unsigned long long>(r.Messages), static_cast<unsigned long long>(r.Deliveries),
+      r.Deliveries / seconds, static_cast<unsigned long long>(r.Expected), static_cast<unsigned long long>(r.Missing),
+      static_cast<unsigned long long>(r.Duplicates), static_cast<unsigned long long>(r.OutOfOrder),
+      static_cast<unsigned long long>(r.Resends));
   std::printf("nick changes %llu (refused %llu); files sent %llu, received %llu, lost %llu, damaged %llu\n",
               static_cast<unsigned long long>(r.NickChanges), static_cast<unsigned long long>(r.Refusals),
               static_cast<unsigned long long>(r.FilesSent), static_cast<unsigned long long>(r.FilesReceived),

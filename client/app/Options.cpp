@@ -55,7 +55,8 @@ bool HasDesktop(const std::vector<std::string>& arguments, const char* qpaPlatfo
 
 std::string HelpText(const std::string& program)
 {
-  return "Usage: " + program + " [--settings FILE]\n"
+  return "Usage: " + program +
+         " [--settings FILE]\n"
          "The LAN chat. At start it looks for a chat server on the local network and connects to it;\n"
          "when none answers it hosts one itself.\n"
          "\n"

@@ -7,11 +7,13 @@
 
 namespace Controls {
 
-void TImageList::Draw(QPainter& painter, int x, int y, int index) const {
+void TImageList::Draw(QPainter& painter, int x, int y, int index) const
+{
   painter.drawPixmap(x, y, Picture(index));
 }
 
-TImageList LoadSmileyImages() {
+TImageList LoadSmileyImages()
+{
   std::vector<QPixmap> pictures;
   pictures.reserve(SmileyCount);
   for (int number = 1; number <= SmileyCount; ++number) {

@@ -6,11 +6,13 @@ namespace Controls {
 
 namespace {
 
-QChar AsciiUpper(QChar c) {
+QChar AsciiUpper(QChar c)
+{
   return c >= QLatin1Char('a') && c <= QLatin1Char('z') ? QChar(c.unicode() - ('a' - 'A')) : c;
 }
 
-bool StartsWithAscii(const QString& entry, QStringView prefix) {
+bool StartsWithAscii(const QString& entry, QStringView prefix)
+{
   if (entry.size() < prefix.size()) {
     return false;
   }
@@ -20,7 +22,8 @@ bool StartsWithAscii(const QString& entry, QStringView prefix) {
 
 }  // namespace
 
-std::optional<TNickCompletion> CompleteNick(const QString& text, int caret, const QStringList& nicks) {
+std::optional<TNickCompletion> CompleteNick(const QString& text, int caret, const QStringList& nicks)
+{
   caret = std::clamp(caret, 0, static_cast<int>(text.size()));
   int start = caret;
   while (start > 0 && text[start - 1] != QLatin1Char(' ')) {
@@ -30,8 +33,8 @@ std::optional<TNickCompletion> CompleteNick(const QString& text, int caret, cons
   if (prefix.isEmpty()) {
     return std::nullopt;
   }
-  const auto match = std::find_if(nicks.begin(), nicks.end(),
-                                  [&](const QString& nick) { return StartsWithAscii(nick, prefix); });
+  const auto match =
+      std::find_if(nicks.begin(), nicks.end(), [&](const QString& nick) { return StartsWithAscii(nick, prefix); });
   if (match == nicks.end()) {
     return std::nullopt;
   }

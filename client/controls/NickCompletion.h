@@ -8,11 +8,11 @@
 namespace Controls {
 
 struct TNickCompletion {
-  int Start = 0;       // index of the first replaced character (the prefix)
-  int Length = 0;      // how many characters are replaced
-  QString Insert;      // the nick as the list holds it, plus ": " when it begins the text
-  QString Text;        // the whole text after completion
-  int Caret = 0;       // the caret after completion: right after the inserted text
+  int Start = 0;   // index of the first replaced character (the prefix)
+  int Length = 0;  // how many characters are replaced
+  QString Insert;  // the nick as the list holds it, plus ": " when it begins the text
+  QString Text;    // the whole text after completion
+  int Caret = 0;   // the caret after completion: right after the inserted text
   friend bool operator==(const TNickCompletion&, const TNickCompletion&) = default;
 };
 

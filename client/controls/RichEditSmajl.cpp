@@ -13,17 +13,20 @@ namespace Controls {
 
 namespace {
 
-TTextWidth WidthIn(const QFontMetrics& metrics) {
+TTextWidth WidthIn(const QFontMetrics& metrics)
+{
   return [&metrics](const QString& text, int length) { return metrics.horizontalAdvance(text, length); };
 }
 
-int RowHeight(const QFontMetrics& metrics) {
+int RowHeight(const QFontMetrics& metrics)
+{
   return metrics.height() + 2;
 }
 
 }  // namespace
 
-TRichEditSmajl::TRichEditSmajl(QWidget* owner) : QWidget(owner), Bar(new QScrollBar(Qt::Vertical, this)) {
+TRichEditSmajl::TRichEditSmajl(QWidget* owner) : QWidget(owner), Bar(new QScrollBar(Qt::Vertical, this))
+{
   const int barWidth = Bar->sizeHint().width();
   Bar->setGeometry(width() - barWidth, 0, barWidth, height());
   Bar->setRange(0, 0);
@@ -35,24 +38,29 @@ TRichEditSmajl::TRichEditSmajl(QWidget* owner) : QWidget(owner), Bar(new QScroll
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-TRichEditSmajl::~TRichEditSmajl() {
+TRichEditSmajl::~TRichEditSmajl()
+{
   // The store must not call back into a view that is half gone.
   Lines.OnChange = nullptr;
 }
 
-int TRichEditSmajl::AvailableWidth() const {
+int TRichEditSmajl::AvailableWidth() const
+{
   return width() - Bar->width();
 }
 
-TPoleSmajlLine TRichEditSmajl::FindSmileys(const QString& row, const QFontMetrics& metrics) const {
+TPoleSmajlLine TRichEditSmajl::FindSmileys(const QString& row, const QFontMetrics& metrics) const
+{
   return Controls::FindSmileys(row, Images ? Images->Count() : 0, WidthIn(metrics));
 }
 
-TPoleTextu TRichEditSmajl::WrapLine(const QString& text, const QFontMetrics& metrics) const {
+TPoleTextu TRichEditSmajl::WrapLine(const QString& text, const QFontMetrics& metrics) const
+{
   return Controls::WrapLine(text, AvailableWidth(), WidthIn(metrics));
 }
 
-int TRichEditSmajl::LastTopLine() const {
+int TRichEditSmajl::LastTopLine() const
+{
   int line = Lines.Count() - 1;
   if (line <= 0) {
     return 0;
@@ -69,7 +77,8 @@ int TRichEditSmajl::LastTopLine() const {
   return std::min(line + 1, Lines.Count() - 1);
 }
 
-void TRichEditSmajl::UpdateScrollBar() {
+void TRichEditSmajl::UpdateScrollBar()
+{
   const int maximum = LastTopLine();
   {
     const QSignalBlocker quiet(Bar);
@@ -85,24 +94,28 @@ void TRichEditSmajl::UpdateScrollBar() {
   repaint();
 }
 
-void TRichEditSmajl::ScrollBarScroll(int position) {
+void TRichEditSmajl::ScrollBarScroll(int position)
+{
   FirstLine = position;
   repaint();
 }
 
-void TRichEditSmajl::resizeEvent(QResizeEvent* event) {
+void TRichEditSmajl::resizeEvent(QResizeEvent* event)
+{
   QWidget::resizeEvent(event);
   const int barWidth = Bar->width();
   Bar->setGeometry(width() - barWidth, 0, barWidth, height());
   UpdateScrollBar();
 }
 
-void TRichEditSmajl::paintEvent(QPaintEvent*) {
+void TRichEditSmajl::paintEvent(QPaintEvent*)
+{
   QPainter painter(this);
   PaintLines(painter);
 }
 
-void TRichEditSmajl::PaintLines(QPainter& painter) {
+void TRichEditSmajl::PaintLines(QPainter& painter)
+{
   painter.fillRect(rect(), Qt::white);
   WrappedRows = 0;
   int y = 0;
@@ -127,7 +140,8 @@ void TRichEditSmajl::PaintLines(QPainter& painter) {
   }
 }
 
-void TRichEditSmajl::DrawRow(QPainter& painter, int y, int x, const QString& row) {
+void TRichEditSmajl::DrawRow(QPainter& painter, int y, int x, const QString& row)
+{
   const QFontMetrics metrics = painter.fontMetrics();
   const int baseline = y + metrics.ascent();
   painter.setBackgroundMode(Qt::OpaqueMode);

@@ -5,20 +5,23 @@
 
 namespace Controls {
 
-QString SmileyCode(int number) {
+QString SmileyCode(int number)
+{
   return QLatin1Char('*') + QString::number(number) + QLatin1Char('*');
 }
 
 // Looking for each of the 87 codes in turn would scan a row 87 times. A code can only start at an
 // asterisk, and there only the code of the whole run of digits that follows can match, so one pass
 // over the asterisks finds the first occurrence of every code that the row holds.
-TPoleSmajlLine FindSmileys(const QString& row, int pictureCount, const TTextWidth& width) {
-  constexpr int MaxDigits = 9;  // more digits name no picture and would overflow
+TPoleSmajlLine FindSmileys(const QString& row, int pictureCount, const TTextWidth& width)
+{
+  constexpr int MaxDigits = 9;     // more digits name no picture and would overflow
   std::map<int, qsizetype> first;  // picture number -> position of its first code
   for (auto star = row.indexOf(QLatin1Char('*')); star >= 0; star = row.indexOf(QLatin1Char('*'), star + 1)) {
     auto end = star + 1;
     int number = 0;
-    while (end < row.size() && end - star <= MaxDigits && row[end] >= QLatin1Char('0') && row[end] <= QLatin1Char('9')) {
+    while (end < row.size() && end - star <= MaxDigits && row[end] >= QLatin1Char('0') &&
+           row[end] <= QLatin1Char('9')) {
       number = number * 10 + (row[end].unicode() - '0');
       ++end;
     }
@@ -47,7 +50,8 @@ struct TBreak {
 // narrower than a shorter one, so "narrower" holds for the candidates up to some point and for none
 // after it, and a binary search finds the same break as a scan from the right with a handful of
 // measurements instead of one per candidate; that matters because measuring means shaping text.
-TBreak FindBreak(const QString& text, int available, const TTextWidth& width) {
+TBreak FindBreak(const QString& text, int available, const TTextWidth& width)
+{
   const auto firstSpace = text.indexOf(QLatin1Char(' '));
   const auto firstWordEnd = firstSpace < 0 ? text.size() : firstSpace;
   // Candidates in ascending order: positions 1 .. firstWordEnd - 1 inside the first word (the row
@@ -71,7 +75,8 @@ TBreak FindBreak(const QString& text, int available, const TTextWidth& width) {
 
 }  // namespace
 
-TPoleTextu WrapLine(const QString& text, int available, const TTextWidth& width) {
+TPoleTextu WrapLine(const QString& text, int available, const TTextWidth& width)
+{
   TPoleTextu rows;
   if (available <= 0) {
     rows.push_back(text);

@@ -2,7 +2,8 @@
 
 namespace Controls {
 
-int TStringListRES::Add(const QString& text, const TLineFont& font) {
+int TStringListRES::Add(const QString& text, const TLineFont& font)
+{
   Lines.push_back({text, Shared(font)});
   const int index = Count() - 1;
   if (OnChange) {
@@ -11,7 +12,8 @@ int TStringListRES::Add(const QString& text, const TLineFont& font) {
   return index;
 }
 
-void TStringListRES::Clear() {
+void TStringListRES::Clear()
+{
   Lines.clear();
   Fonts.clear();
   if (OnChange) {
@@ -19,7 +21,8 @@ void TStringListRES::Clear() {
   }
 }
 
-std::shared_ptr<const TLineFont> TStringListRES::Shared(const TLineFont& font) {
+std::shared_ptr<const TLineFont> TStringListRES::Shared(const TLineFont& font)
+{
   auto& slot = Fonts[font.Font.key() + QLatin1Char('|') + font.Color.name(QColor::HexArgb)];
   if (!slot) {
     slot = std::make_shared<const TLineFont>(font);

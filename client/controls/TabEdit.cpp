@@ -10,7 +10,8 @@ namespace Controls {
 
 TTabEdit::TTabEdit(QWidget* owner) : QLineEdit(owner) {}
 
-bool TTabEdit::CompleteNick() {
+bool TTabEdit::CompleteNick()
+{
   const auto completion = Controls::CompleteNick(text(), cursorPosition(), TabList);
   if (!completion || completion->Text.size() > maxLength()) {
     return false;
@@ -21,7 +22,8 @@ bool TTabEdit::CompleteNick() {
   return true;
 }
 
-bool TTabEdit::event(QEvent* event) {
+bool TTabEdit::event(QEvent* event)
+{
   if (event->type() == QEvent::KeyPress) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     const bool plainTab = key.key() == Qt::Key_Tab && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -39,7 +41,8 @@ bool TTabEdit::event(QEvent* event) {
   return QLineEdit::event(event);
 }
 
-bool TTabEdit::IsWindowShortcut(const QKeyEvent& key) const {
+bool TTabEdit::IsWindowShortcut(const QKeyEvent& key) const
+{
   // Plain keys, Shift included, are typing: they always stay with the edit.
   if (!(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
     return false;

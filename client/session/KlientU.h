@@ -239,13 +239,13 @@ private:
   std::uint64_t Generation = 0;  // changes with every Connect and Disconnect
   bool LineSinceTick = false;
   bool PingOutstanding = false;
-  bool Jammed = false;           // an over-long line: nothing more is read on this connection
-  int PumpHolds = 0;             // ReadLine takes lines itself meanwhile
+  bool Jammed = false;  // an over-long line: nothing more is read on this connection
+  int PumpHolds = 0;    // ReadLine takes lines itself meanwhile
   bool PumpScheduled = false;
-  std::string LastWire;          // the last line taken, as it came
+  std::string LastWire;  // the last line taken, as it came
   QElapsedTimer LastWireTime;
   bool LastWasResend = false;
-  bool AfterFile = false;        // the next line may be the file's announcement again
+  bool AfterFile = false;  // the next line may be the file's announcement again
   static constexpr qint64 ResendWindowMs = 1000;
   bool InSearchAndConnect = false;
   bool InRecovery = false;

@@ -32,7 +32,9 @@ public:
   using TProgress = std::function<void(std::int64_t sent)>;
 
   TFileUpload(QFile& file, std::string line, TProgress progress)
-      : File(file), Line(std::move(line)), Report(std::move(progress))
+      : File(file),
+        Line(std::move(line)),
+        Report(std::move(progress))
   {
     QObject::connect(&Socket, &QTcpSocket::connected, &Socket, [this] { Start(); });
     QObject::connect(&Socket, &QTcpSocket::bytesWritten, &Socket, [this](qint64 written) {
@@ -139,9 +141,8 @@ void TKlient::SendFile(const QString& path, int recipient)
   if (!file.open(QIODevice::ReadOnly))
     throw failed(file.errorString());
 
-  const std::string line =
-      Protocol::FrameLine(Protocol::Scramble("SFE" + name + std::string(Protocol::Separator) + nick, Key,
-                                             Protocol::TDirection::Forward));
+  const std::string line = Protocol::FrameLine(
+      Protocol::Scramble("SFE" + name + std::string(Protocol::Separator) + nick, Key, Protocol::TDirection::Forward));
   const std::int64_t size = file.size();
   std::int64_t sent = 0;
   TFileUpload upload(file, line, [&](std::int64_t now) {

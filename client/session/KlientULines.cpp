@@ -16,13 +16,11 @@ void TKlient::HandleLine(const std::string& line)
     THandler Handler;
   };
   static constexpr TRow Rows[] = {
-      {"MSG", &TKlient::OnMessageLine},   {"SPT", &TKlient::OnWhisperLine},
-      {"CHN", &TKlient::OnNickChangeLine}, {"OFL", &TKlient::OnLeftLine},
-      {"ONL", &TKlient::OnJoinedLine},    {"DPN", &TKlient::OnNickRefusedLine},
-      {"PIG", &TKlient::OnPingLine},      {"POG", &TKlient::OnPongLine},
-      {"IFE", &TKlient::OnFileLine},      {"SDW", &TKlient::OnShutdownLine},
-      {"SPS", &TKlient::OnSuccessorLine}, {"CHS", &TKlient::OnRightsLine},
-      {"LCS", &TKlient::OnChecksumLine},  {"CBE", &TKlient::OnPluginLine},
+      {"MSG", &TKlient::OnMessageLine},  {"SPT", &TKlient::OnWhisperLine},   {"CHN", &TKlient::OnNickChangeLine},
+      {"OFL", &TKlient::OnLeftLine},     {"ONL", &TKlient::OnJoinedLine},    {"DPN", &TKlient::OnNickRefusedLine},
+      {"PIG", &TKlient::OnPingLine},     {"POG", &TKlient::OnPongLine},      {"IFE", &TKlient::OnFileLine},
+      {"SDW", &TKlient::OnShutdownLine}, {"SPS", &TKlient::OnSuccessorLine}, {"CHS", &TKlient::OnRightsLine},
+      {"LCS", &TKlient::OnChecksumLine}, {"CBE", &TKlient::OnPluginLine},
   };
   if (line.size() < 3)
     return;

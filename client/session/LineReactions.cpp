@@ -98,9 +98,8 @@ int UsersChecksum(const TUsers& users)
 
 bool IsServerLine(std::string_view line)
 {
-  static constexpr std::array<std::string_view, 15> Codes = {"MSG", "SPT", "USL", "ONL", "OFL",
-                                                             "CHN", "CHS", "DPN", "PIG", "POG",
-                                                             "LCS", "SPS", "IFE", "CBE", "SDW"};
+  static constexpr std::array<std::string_view, 15> Codes = {"MSG", "SPT", "USL", "ONL", "OFL", "CHN", "CHS", "DPN",
+                                                             "PIG", "POG", "LCS", "SPS", "IFE", "CBE", "SDW"};
   const std::string code = Protocol::ParseLine(line).Code;
   for (const std::string_view known : Codes)
     if (code == known)

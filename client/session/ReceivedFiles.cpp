@@ -54,7 +54,8 @@ QString FileSystemName(std::string_view name)
 }
 
 TReceivedFile::TReceivedFile(const QString& folder, std::string_view wireName)
-    : Folder(folder), Bare(BareFileName(wireName))
+    : Folder(folder),
+      Bare(BareFileName(wireName))
 {
   if (!QDir().mkpath(folder)) {
     IsFailed = true;

@@ -28,7 +28,10 @@ std::shared_ptr<TSearchRun> TSearchRun::Join(const TSessionConfig& config, bool 
 }
 
 TSearchRun::TSearchRun(const TSessionConfig& config, bool collecting)
-    : Config(config), Collecting(collecting), Duration(config.SearchTime), Deadline(config.SearchTime)
+    : Config(config),
+      Collecting(collecting),
+      Duration(config.SearchTime),
+      Deadline(config.SearchTime)
 {
   // Shared, so that another program on this machine may search at the same time; servers
   // broadcast their answers, so both hear them.

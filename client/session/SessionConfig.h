@@ -18,8 +18,8 @@ struct TSessionConfig {
   std::string SourceAddress;
 
   std::chrono::milliseconds PollInterval = 250ms;
-  int PingTicks = 40;        // a ping step every this many ticks
-  int MaxMissedPongs = 6;    // more misses in a row than this: search and connect anew
+  int PingTicks = 40;      // a ping step every this many ticks
+  int MaxMissedPongs = 6;  // more misses in a row than this: search and connect anew
   std::chrono::milliseconds SearchTime = 5000ms;
   std::chrono::milliseconds ConnectTimeout = 10000ms;
   // Bound of the waits for one answer: a topic, the version.

@@ -80,8 +80,7 @@ bool HasLineBreak(std::string_view text)
 
 }  // namespace
 
-TSettingsFile::TSettingsFile(QString path)
-  : FilePath(std::move(path))
+TSettingsFile::TSettingsFile(QString path) : FilePath(std::move(path))
 {
   CSimpleIniA ini(StoreIsUtf8);
   if (const QString failure = LoadInto(ini, FilePath); !failure.isEmpty())

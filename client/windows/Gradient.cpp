@@ -15,7 +15,11 @@ QColor Between(const QColor& from, const QColor& to, int step, int steps)
 }  // namespace
 
 TGradient::TGradient(QWidget* parent, QColor from, QColor to, bool vertical, int steps)
-    : QWidget(parent), From(from), To(to), Vertical(vertical), Steps(std::max(steps, 1))
+    : QWidget(parent),
+      From(from),
+      To(to),
+      Vertical(vertical),
+      Steps(std::max(steps, 1))
 {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -44,9 +44,8 @@ void TForm1::AttachSessionEvents()
   // Holding a handler makes the session offer this client as the successor.
   Session->OnServerLost = [this](TKlient&) { OnServerLost(); };
   Session->OnDisconnected = [this](TKlient&) { UserLists->Clear(); };
-  Session->OnSendProgress = [this](TKlient&, const std::string& name, std::int64_t done, std::int64_t total, bool ended) {
-    FileProgress(true, name, done, total, ended);
-  };
+  Session->OnSendProgress = [this](TKlient&, const std::string& name, std::int64_t done, std::int64_t total,
+                                   bool ended) { FileProgress(true, name, done, total, ended); };
   Session->OnReceiveProgress = [this](TKlient&, const std::string& name, std::int64_t done, std::int64_t total,
                                       bool ended) { FileProgress(false, name, done, total, ended); };
   Session->OnError = [this](TKlient&, const std::string& text) {
@@ -85,8 +84,9 @@ void TForm1::OnMessage(int sender, int recipient, const std::string& text, Proto
     // Said once for each format: a hand-edited settings file can hold one that does not apply.
     if (std::find(BadFormatsReported.begin(), BadFormatsReported.end(), format) == BadFormatsReported.end()) {
       BadFormatsReported.push_back(format);
-      AddLine(QStringLiteral("Formát zpráv „%1“ v nastavení nelze použít, zprávy podle něj se nezobrazí").arg(ToUi(format)),
-              NoticeBlue, TLineStyle::SystemLine);
+      AddLine(
+          QStringLiteral("Formát zpráv „%1“ v nastavení nelze použít, zprávy podle něj se nezobrazí").arg(ToUi(format)),
+          NoticeBlue, TLineStyle::SystemLine);
     }
     return;
   }
@@ -115,7 +115,8 @@ void TForm1::OnUserEvent(int index, KlientU::TUserEventKind kind)
   case Kind::NickChanged: {
     const std::string old = UserLists->Nick(index);
     const std::string& now = Session->Users.Item(index).Nick;
-    AddLine(QStringLiteral("Uživatel %1 změnil nick na %2").arg(ToUi(old), ToUi(now)), NoticeRed, TLineStyle::SystemLine);
+    AddLine(QStringLiteral("Uživatel %1 změnil nick na %2").arg(ToUi(old), ToUi(now)), NoticeRed,
+            TLineStyle::SystemLine);
     for (std::string& ignored : IgnoreList)
       if (Protocol::SameTextAscii(ignored, old))
         ignored = now;

@@ -21,7 +21,8 @@ QColor ToQColor(Protocol::TColor color)
 {
   if (color > 0xFFFFFF)
     return Qt::black;
-  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF), static_cast<int>((color >> 16) & 0xFF));
+  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                static_cast<int>((color >> 16) & 0xFF));
 }
 
 bool TMessageArea::SmileysShown() const

@@ -7,8 +7,7 @@
 
 namespace Windows {
 
-TNewNickF::TNewNickF(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TNewNickF::TNewNickF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
   setObjectName(QStringLiteral("NewNickF"));
   setWindowTitle(QStringLiteral("Nový nick"));
@@ -25,7 +24,8 @@ TNewNickF::TNewNickF(QWidget* parent)
   Button1->setDefault(true);
   // An empty nick would only be refused again (or taken as nobody's): OK waits for a name.
   Button1->setEnabled(false);
-  connect(NewNick, &QLineEdit::textChanged, Button1, [this](const QString& text) { Button1->setEnabled(!text.isEmpty()); });
+  connect(NewNick, &QLineEdit::textChanged, Button1,
+          [this](const QString& text) { Button1->setEnabled(!text.isEmpty()); });
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
 }
 

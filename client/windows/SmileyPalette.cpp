@@ -46,7 +46,11 @@ int PictureTop(int number, int perRow, int position)
 
 TSmileyPalette::TSmileyPalette(QWidget* tab, QScrollBar* bar, const Controls::TImageList& pictures,
                                std::function<void(const QString&)> insert)
-    : QObject(tab), Tab(tab), Bar(bar), Pictures(pictures), Insert(std::move(insert))
+    : QObject(tab),
+      Tab(tab),
+      Bar(bar),
+      Pictures(pictures),
+      Insert(std::move(insert))
 {
   connect(Bar, &QScrollBar::valueChanged, this, [this](int position) { ScrollBar1Scroll(position); });
 }
@@ -54,7 +58,8 @@ TSmileyPalette::TSmileyPalette(QWidget* tab, QScrollBar* bar, const Controls::TI
 void TSmileyPalette::BuildSmileyPalette()
 {
   QCoreApplication::processEvents();
-  const TPaletteLayout layout = LayoutPalette(Tab->width() - Bar->width(), Tab->height(), Pictures.Count(), Bar->maximum());
+  const TPaletteLayout layout =
+      LayoutPalette(Tab->width() - Bar->width(), Tab->height(), Pictures.Count(), Bar->maximum());
   PerRow = layout.PerRow;
   for (int k = 0; k < Pictures.Count(); ++k) {
     auto* picture = new QLabel(Tab);

@@ -41,7 +41,9 @@ TEdges EdgesOf(const QRect& rect)
 }
 
 TWindowSnapper::TWindowSnapper(QWidget* window, QRect workArea)
-    : QObject(window), Window(window), WorkArea(EdgesOf(workArea))
+    : QObject(window),
+      Window(window),
+      WorkArea(EdgesOf(workArea))
 {
   MoveEnded.setSingleShot(true);
   MoveEnded.setInterval(MoveSettleMs);

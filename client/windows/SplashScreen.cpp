@@ -49,7 +49,8 @@ QString VersionCaption(const char* version)
 }
 
 TSplashScreen::TSplashScreen(QWidget* mainWindow, QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), MainWindow(mainWindow)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      MainWindow(mainWindow)
 {
   setObjectName(QStringLiteral("SplashScreen"));
   setWindowTitle(QStringLiteral("SplashScreen"));
@@ -81,7 +82,8 @@ TSplashScreen::TSplashScreen(QWidget* mainWindow, QWidget* owner)
   Label3->setObjectName(QStringLiteral("Label3"));
   Label3->move(44, 56);
 
-  StopButton = TransparentButton(background, "JvTransparentButton1", QStringLiteral("Stop search"), QRect(10, 110, 65, 24));
+  StopButton =
+      TransparentButton(background, "JvTransparentButton1", QStringLiteral("Stop search"), QRect(10, 110, 65, 24));
   connect(StopButton, &QToolButton::clicked, this, [this] { JvTransparentButton1Click(); });
   auto* close = TransparentButton(background, "JvTransparentButton2", QStringLiteral("x"), QRect(260, 3, 16, 17));
   connect(close, &QToolButton::clicked, this, [this] { JvTransparentButton2Click(); });

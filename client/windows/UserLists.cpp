@@ -21,7 +21,9 @@ QString EverybodyItem(int count)
 }  // namespace
 
 TUserLists::TUserLists(QListWidget* users, QComboBox* whisper, Controls::TTabEdit* input)
-    : Users(users), Whisper(whisper), Input(input)
+    : Users(users),
+      Whisper(whisper),
+      Input(input)
 {
   QObject::connect(Whisper, &QComboBox::currentIndexChanged, Whisper, [this](int item) { TargetChosen(item); });
 }

@@ -10,8 +10,7 @@ namespace ServerControl {
 
 TToolsServer::TToolsServer(ServerU::TServerConfig config)
     : Server(std::make_unique<ServerU::TServer>(std::move(config)))
-{
-}
+{}
 
 TToolsServer::~TToolsServer()
 {
@@ -71,12 +70,23 @@ void TToolsServer::DetachConsole()
 void TToolsServer::Report(int number, const std::string& text)
 {
   switch (number) {
-  case 0: Log("Send broadcast to port " + text, 2); break;
-  case 1: Log("DefaultPort set to " + text, 4); break;
-  case 2: Log(Protocol::Utf8ToCp1250("Neexistující nick (") + text + ")", 3); break;
-  case 3: Log("Send sysmsg (" + text + ")", 2); break;
-  case 4: Log("Message she will crypted", 4); break;
-  default: break;
+  case 0:
+    Log("Send broadcast to port " + text, 2);
+    break;
+  case 1:
+    Log("DefaultPort set to " + text, 4);
+    break;
+  case 2:
+    Log(Protocol::Utf8ToCp1250("Neexistující nick (") + text + ")", 3);
+    break;
+  case 3:
+    Log("Send sysmsg (" + text + ")", 2);
+    break;
+  case 4:
+    Log("Message she will crypted", 4);
+    break;
+  default:
+    break;
   }
 }
 

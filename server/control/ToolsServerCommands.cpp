@@ -35,7 +35,8 @@ void TToolsServer::Execute(const std::string& commandLine)
       {"CRYPTPASS", &TToolsServer::CommandCryptPass},
   };
   const TConsoleCommand command = SplitConsoleCommand(commandLine);
-  const auto row = std::find_if(std::begin(Commands), std::end(Commands), [&](const TCommandRow& r) { return command.Word == r.Word; });
+  const auto row = std::find_if(std::begin(Commands), std::end(Commands),
+                                [&](const TCommandRow& r) { return command.Word == r.Word; });
   if (row == std::end(Commands)) {
     Log("Fail command (" + command.Line + ")", 0);
     return;
@@ -144,7 +145,8 @@ void TToolsServer::CommandDeban(const TConsoleCommand& command)
 {
   std::lock_guard lock(Server->EngineLock());
   auto& banList = Server->BanList;
-  const auto entry = std::find_if(banList.begin(), banList.end(), [&](const std::string& e) { return Protocol::SameTextAnsi(e, command.Argument); });
+  const auto entry = std::find_if(banList.begin(), banList.end(),
+                                  [&](const std::string& e) { return Protocol::SameTextAnsi(e, command.Argument); });
   if (entry == banList.end()) {
     Report(2, command.Argument);
     return;

@@ -7,7 +7,9 @@
 namespace ServerDaemon {
 
 TCommandReader::TCommandReader(int fd, std::function<void(const std::string&)> onLine)
-    : Fd(fd), OnLine(std::move(onLine)), Notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this))
+    : Fd(fd),
+      OnLine(std::move(onLine)),
+      Notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this))
 {
   connect(Notifier, &QSocketNotifier::activated, this, [this] { ReadAvailable(); });
 }

@@ -128,8 +128,8 @@ private:
   // Io thread only.
   Protocol::TLineReader Reader;
   std::vector<char> FileBlock;
-  TBlock InFlight;  // the block being written
-  std::size_t InFlightPiece = 0;  // its first piece not wholly written
+  TBlock InFlight;                 // the block being written
+  std::size_t InFlightPiece = 0;   // its first piece not wholly written
   std::size_t InFlightOffset = 0;  // bytes of that piece already written
   bool Raw = false;
   bool EndReported = false;

@@ -19,8 +19,7 @@ TKlient::TKlient(TConnectionPtr connection)
     : Connection(std::move(connection)),
       Nick(ServerMadeNick()),
       Rights(Connection && Connection->PeerIP() == "127.0.0.1" ? 2 : 1)
-{
-}
+{}
 
 void TKlient::SetNick(const std::string& nick)
 {

@@ -502,16 +502,17 @@ void TServer::BroadcastDatagram(const std::string& text, std::uint16_t port)
 
 void TServer::DoReceiveDatagram()
 {
-  Discovery.async_receive_from(asio::buffer(DatagramBuffer), DatagramSender, [this](std::error_code error, std::size_t) {
-    if (error == asio::error::operation_aborted || !Discovery.is_open())
-      return;
-    if (!error) {
-      std::lock_guard lock(Lock);
-      if (!ShuttingDown)
-        HandleDatagram(DatagramSender);
-    }
-    DoReceiveDatagram();
-  });
+  Discovery.async_receive_from(asio::buffer(DatagramBuffer), DatagramSender,
+                               [this](std::error_code error, std::size_t) {
+                                 if (error == asio::error::operation_aborted || !Discovery.is_open())
+                                   return;
+                                 if (!error) {
+                                   std::lock_guard lock(Lock);
+                                   if (!ShuttingDown)
+                                     HandleDatagram(DatagramSender);
+                                 }
+                                 DoReceiveDatagram();
+                               });
 }
 
 void TServer::HandleDatagram(const asio::ip::udp::endpoint& sender)

@@ -118,7 +118,10 @@ private:
   void ConnectionRaw(const TConnectionPtr& connection, std::string_view bytes) override;
   void ConnectionEnded(const TConnectionPtr& connection, std::error_code error) override;
   void ConnectionWriteFailed(const TConnectionPtr& connection) override;
-  std::chrono::microseconds WriteBatchGap() const override { return std::chrono::microseconds(BatchGap.load(std::memory_order_relaxed)); }
+  std::chrono::microseconds WriteBatchGap() const override
+  {
+    return std::chrono::microseconds(BatchGap.load(std::memory_order_relaxed));
+  }
 
   void ListenerConnect(asio::ip::tcp::socket socket);
   void ListenerExecute(const TConnectionPtr& connection, const std::string& line);
@@ -192,7 +195,7 @@ private:
   bool ShuttingDown = false;
 
   mutable std::recursive_mutex Lock;
-  std::vector<std::weak_ptr<TConnection>> Live;   // every accepted connection, for shutdown
+  std::vector<std::weak_ptr<TConnection>> Live;                  // every accepted connection, for shutdown
   std::set<int> RelayNumbers;                                    // io thread only; outlives Relays
   std::map<const TConnection*, std::unique_ptr<TRelay>> Relays;  // io thread only
   std::thread IoThread;

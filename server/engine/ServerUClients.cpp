@@ -163,7 +163,9 @@ void TServer::RelayWhisper(const std::string& payload, int sender, int addressee
   const std::string colour = Protocol::WriteColor(second ? Protocol::ReadColor(second->Rest) : 0);
   const auto from = Clients.Record(sender);
   const auto to = Clients.Record(addressee);
-  const auto line = [&] { return "SPT" + from->Nick + "$#@" + to->Nick + "$#@" + text + "$#@" + colour + "$#@" + Now(); };
+  const auto line = [&] {
+    return "SPT" + from->Nick + "$#@" + to->Nick + "$#@" + text + "$#@" + colour + "$#@" + Now();
+  };
   Unicast(line(), addressee);
   // A failed write to the addressee may have moved the sender's record.
   if (const int now = Clients.IndexOf(from.get()); now != -1)

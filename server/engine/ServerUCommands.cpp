@@ -15,16 +15,17 @@ void TServer::ExecuteCommand(const std::string& payload, int sender)
     void (TServer::*Run)(int, const std::string&);
   };
   static constexpr TCommand Commands[] = {
-      {"OP", true, &TServer::CommandOp},       {"DEOP", true, &TServer::CommandDeop},
-      {"BAN", true, &TServer::CommandBan},     {"DEBAN", true, &TServer::CommandDeban},
-      {"KICK", true, &TServer::CommandKick},   {"KEY", true, &TServer::CommandKey},
-      {"INFO", false, &TServer::CommandInfo},  {"TOPIC", false, &TServer::CommandTopic},
+      {"OP", true, &TServer::CommandOp},      {"DEOP", true, &TServer::CommandDeop},
+      {"BAN", true, &TServer::CommandBan},    {"DEBAN", true, &TServer::CommandDeban},
+      {"KICK", true, &TServer::CommandKick},  {"KEY", true, &TServer::CommandKey},
+      {"INFO", false, &TServer::CommandInfo}, {"TOPIC", false, &TServer::CommandTopic},
   };
   std::lock_guard lock(Lock);
   const std::size_t blank = payload.find(' ');
   const std::string word = Protocol::AsciiUpper(payload.substr(0, blank));
   const std::string argument = blank == std::string::npos ? std::string() : payload.substr(blank + 1);
-  const auto command = std::find_if(std::begin(Commands), std::end(Commands), [&](const TCommand& c) { return c.Word == word; });
+  const auto command =
+      std::find_if(std::begin(Commands), std::end(Commands), [&](const TCommand& c) { return c.Word == word; });
   if (command == std::end(Commands)) {
     Announce(TNotice::UnknownCommand, word, sender);
     return;
@@ -75,7 +76,8 @@ void TServer::CommandBan(int sender, const std::string& argument)
 
 void TServer::CommandDeban(int sender, const std::string& argument)
 {
-  const auto entry = std::find_if(BanList.begin(), BanList.end(), [&](const std::string& e) { return Protocol::SameTextAnsi(e, argument); });
+  const auto entry = std::find_if(BanList.begin(), BanList.end(),
+                                  [&](const std::string& e) { return Protocol::SameTextAnsi(e, argument); });
   if (entry == BanList.end()) {
     Announce(TNotice::UnknownNick, argument, sender);
     return;

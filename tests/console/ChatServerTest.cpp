@@ -109,9 +109,17 @@ TEST(ChatServerOptions, HelpExplainsCommandsAndEnvironment)
 
 TEST(ChatServerStart, TakenDiscoveryPortEndsWithAnError)
 {
-  TChildProcess first(CHAT_SERVER_PROGRAM, {}, {{"CHAT_TCP_PORT", "0"}, {"CHAT_SERVER_UDP_PORT", "23101"}, {"CHAT_CLIENT_UDP_PORT", "0"}, {"CHAT_BROADCAST_ADDRESS", "127.255.255.255"}});
+  TChildProcess first(CHAT_SERVER_PROGRAM, {},
+                      {{"CHAT_TCP_PORT", "0"},
+                       {"CHAT_SERVER_UDP_PORT", "23101"},
+                       {"CHAT_CLIENT_UDP_PORT", "0"},
+                       {"CHAT_BROADCAST_ADDRESS", "127.255.255.255"}});
   ASSERT_TRUE(first.ReadLine(5s).has_value());
-  TChildProcess second(CHAT_SERVER_PROGRAM, {}, {{"CHAT_TCP_PORT", "0"}, {"CHAT_SERVER_UDP_PORT", "23101"}, {"CHAT_CLIENT_UDP_PORT", "0"}, {"CHAT_BROADCAST_ADDRESS", "127.255.255.255"}});
+  TChildProcess second(CHAT_SERVER_PROGRAM, {},
+                       {{"CHAT_TCP_PORT", "0"},
+                        {"CHAT_SERVER_UDP_PORT", "23101"},
+                        {"CHAT_CLIENT_UDP_PORT", "0"},
+                        {"CHAT_BROADCAST_ADDRESS", "127.255.255.255"}});
   EXPECT_EQ(second.Wait(), 1);
   EXPECT_TRUE(first.Running());
 }

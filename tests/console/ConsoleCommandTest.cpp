@@ -27,16 +27,20 @@ TEST_P(ConsoleCommandSplit, WordArgumentAndLine)
   EXPECT_EQ(command.Line, GetParam().Reported);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConsoleCommandSplit,
-                         ::testing::Values(TSplitCase{"ping", "PING", "", "ping "},
-                                           TSplitCase{"FOO", "FOO", "", "FOO "},
-                                           TSplitCase{" ping", "", "ping", " ping"},
-                                           TSplitCase{"OP  Bob", "OP", " Bob", "OP  Bob"},
-                                           TSplitCase{"sysmsg hello  world ", "SYSMSG", "hello  world ", "sysmsg hello  world "},
-                                           TSplitCase{"Ban ", "BAN", "", "Ban "},
-                                           TSplitCase{"", "", "", " "},
-                                           // Only ASCII letters fold: an accented word stays as typed.
-                                           TSplitCase{"\xe8" "ti x", "\xe8" "TI", "x", "\xe8" "ti x"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleCommandSplit,
+    ::testing::Values(TSplitCase{"ping", "PING", "", "ping "}, TSplitCase{"FOO", "FOO", "", "FOO "},
+                      TSplitCase{" ping", "", "ping", " ping"}, TSplitCase{"OP  Bob", "OP", " Bob", "OP  Bob"},
+                      TSplitCase{"sysmsg hello  world ", "SYSMSG", "hello  world ", "sysmsg hello  world "},
+                      TSplitCase{"Ban ", "BAN", "", "Ban "}, TSplitCase{"", "", "", " "},
+                      // Only ASCII letters fold: an accented word stays as typed.
+                      TSplitCase{"\xe8"
+                                 "ti x",
+                                 "\xe8"
+                                 "TI",
+                                 "x",
+                                 "\xe8"
+                                 "ti x"}));
 
 TEST(ConsoleRename, SplitsAtTheFirstBlankWithoutAddingOne)
 {

@@ -45,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ConsoleQueueRules,
     ::testing::Values(
         TQueueCase{"OldestFirst", {{"a", 1}, {"b", 2}, {"c", 3}}, {{"a", 1}, {"b", 2}, {"c", 3}}},
-        TQueueCase{"KindsOutsideOneToFourBecomeZero", {{"a", 5}, {"b", -1}, {"c", 0}, {"d", 4}}, {{"a", 0}, {"b", 0}, {"c", 0}, {"d", 4}}},
+        TQueueCase{"KindsOutsideOneToFourBecomeZero",
+                   {{"a", 5}, {"b", -1}, {"c", 0}, {"d", 4}},
+                   {{"a", 0}, {"b", 0}, {"c", 0}, {"d", 4}}},
         TQueueCase{"SameTextTwiceIsKeptOnce", {{"-------", 4}, {"x", 4}, {"-------", 4}}, {{"-------", 4}, {"x", 4}}},
         TQueueCase{"LetterCaseDoesNotMakeADifferentText", {{"Ann", 3}, {"ANN", 3}, {"ann", 1}}, {{"Ann", 3}}},
         TQueueCase{"AccentedLettersFoldToo", {{Accented, 4}, {AccentedUpper, 4}}, {{Accented, 4}}},

@@ -118,16 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
         TOutputCase{"DeleteOfAnUnknownNick", "DELETE Nobody", {Unknown("Nobody")}},
         TOutputCase{"DebanOfATextNotListed", "DEBAN Nobody", {Unknown("Nobody")}},
         TOutputCase{"EmptyBanList", "BANLIST", {{"Ban seznam : 0", 4}}},
-        TOutputCase{"ClientsInRegistryOrderSeparatorShownOnce", "klients",
-                    {{Cp("Počet klientů : 2"), 4}, {"Ann", 4}, {"127.0.0.2", 4}, {"-------", 4}, {"Bob", 4}, {"127.0.0.3", 4}}},
-        TOutputCase{"OpShowsNothing", "OP Bob", {}},
-        TOutputCase{"KickShowsNothing", "KICK Bob", {}},
-        TOutputCase{"KeyShowsNothing", "KEY", {}},
-        TOutputCase{"PingShowsNothing", "PING", {}},
+        TOutputCase{
+            "ClientsInRegistryOrderSeparatorShownOnce",
+            "klients",
+            {{Cp("Počet klientů : 2"), 4}, {"Ann", 4}, {"127.0.0.2", 4}, {"-------", 4}, {"Bob", 4}, {"127.0.0.3", 4}}},
+        TOutputCase{"OpShowsNothing", "OP Bob", {}}, TOutputCase{"KickShowsNothing", "KICK Bob", {}},
+        TOutputCase{"KeyShowsNothing", "KEY", {}}, TOutputCase{"PingShowsNothing", "PING", {}},
         TOutputCase{"TopicShowsNothing", "SETTOPIC coffee", {}},
         TOutputCase{"SysmsgReportsItsText", "SYSMSG Hello all", {{"Send sysmsg (Hello all)", 2}}},
         TOutputCase{"CryptpassReportsWithoutText", "CRYPTPASS secret", {{"Message she will crypted", 4}}},
-        TOutputCase{"RenameReportsOldAndNew", "RENAME Bob Robert",
+        TOutputCase{"RenameReportsOldAndNew",
+                    "RENAME Bob Robert",
                     {{"Change Nick : Bob->Robert", 3}, {"Klient Bob rename to Robert", 3}}},
         TOutputCase{"RenameReportsARefusedNickToo", "RENAME Bob Ann", {{"Klient Bob rename to Ann", 3}}}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -285,7 +286,8 @@ TEST_F(ToolsConsole, TopicIsSetInParenthesesAndTheProbeAnswersItBare)
   auto clients = JoinQuietly({"Ann"});
   Run("SETTOPIC Lunch at noon");
   EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Topic; }), "(Lunch at noon)");
-  EXPECT_EQ(clients[0]->ReadNotice(), (TSystemNotice{true, "", Cp("System nastavil téma serveru na \"Lunch at noon\"")}));
+  EXPECT_EQ(clients[0]->ReadNotice(),
+            (TSystemNotice{true, "", Cp("System nastavil téma serveru na \"Lunch at noon\"")}));
   TLineClient probe(static_cast<std::uint16_t>(Server->GetPort()));
   probe.Send("GTT");
   EXPECT_EQ(probe.Read(), "Lunch at noon");
@@ -408,7 +410,8 @@ TEST_F(ToolsConsole, EngineLinesFromItsOwnThreadArriveInOrder)
   for (int i = 0; i < 50; ++i)
     clients[0]->Send("MSGline " + std::to_string(i) + "$#@clBlack");
   ASSERT_TRUE(PumpUntil([&] {
-    return std::any_of(Window.Lines.begin(), Window.Lines.end(), [](const auto& l) { return l.Text.find("MSGline 49") != std::string::npos && l.Kind == 0; });
+    return std::any_of(Window.Lines.begin(), Window.Lines.end(),
+                       [](const auto& l) { return l.Text.find("MSGline 49") != std::string::npos && l.Kind == 0; });
   }));
   int expected = 0;
   for (const auto& l : Window.Lines)

@@ -3,7 +3,8 @@
 // needed. Each test case runs in a process of its own, which creates it on first use.
 #include <QApplication>
 
-inline QApplication& OffscreenApp() {
+inline QApplication& OffscreenApp()
+{
   static int argc = 1;
   static char name[] = "controls-test";
   static char* argv[] = {name, nullptr};

@@ -4,6 +4,7 @@
 
 #include <QString>
 
-inline void PrintTo(const QString& text, std::ostream* os) {
+inline void PrintTo(const QString& text, std::ostream* os)
+{
   *os << '"' << text.toStdString() << '"';
 }

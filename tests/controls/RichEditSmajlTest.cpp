@@ -15,7 +15,8 @@ namespace {
 using Controls::TLineFont;
 using Controls::TRichEditSmajl;
 
-TLineFont Font(QColor color, int points = 9, bool bold = false) {
+TLineFont Font(QColor color, int points = 9, bool bold = false)
+{
   QFont font(QStringLiteral("DejaVu Sans"), points);
   font.setBold(bold);
   return {font, color};
@@ -23,7 +24,8 @@ TLineFont Font(QColor color, int points = 9, bool bold = false) {
 
 class RichEditSmajlTest : public testing::Test {
 protected:
-  RichEditSmajlTest() {
+  RichEditSmajlTest()
+  {
     View = std::make_unique<TRichEditSmajl>();
     View->Images = &Pictures;
     View->resize(300, 200);
@@ -33,7 +35,8 @@ protected:
   QImage Shot() { return View->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
   // Whether any pixel of the shot, within `area`, has exactly this colour.
-  static bool Shows(const QImage& shot, QColor color, QRect area) {
+  static bool Shows(const QImage& shot, QColor color, QRect area)
+  {
     for (int y = area.top(); y <= area.bottom(); ++y) {
       for (int x = area.left(); x <= area.right(); ++x) {
         if (shot.pixelColor(x, y) == color) {
@@ -51,7 +54,8 @@ protected:
   std::unique_ptr<TRichEditSmajl> View;
 };
 
-TEST_F(RichEditSmajlTest, TheSmileyListHoldsEveryPicture) {
+TEST_F(RichEditSmajlTest, TheSmileyListHoldsEveryPicture)
+{
   ASSERT_EQ(Pictures.Count(), Controls::SmileyCount);
   for (int i = 0; i < Pictures.Count(); ++i) {
     EXPECT_EQ(Pictures.Picture(i).size(), QSize(16, 16)) << i;
@@ -59,7 +63,8 @@ TEST_F(RichEditSmajlTest, TheSmileyListHoldsEveryPicture) {
   }
 }
 
-TEST_F(RichEditSmajlTest, EmptyViewIsWhiteWithoutScrollBar) {
+TEST_F(RichEditSmajlTest, EmptyViewIsWhiteWithoutScrollBar)
+{
   const QImage shot = Shot();
   for (int y = 0; y < shot.height(); ++y) {
     for (int x = 0; x < shot.width(); ++x) {
@@ -70,7 +75,8 @@ TEST_F(RichEditSmajlTest, EmptyViewIsWhiteWithoutScrollBar) {
   EXPECT_EQ(View->TopLine(), 0);
 }
 
-TEST_F(RichEditSmajlTest, FollowsTheEndAndComesBackAfterTheUserScrolled) {
+TEST_F(RichEditSmajlTest, FollowsTheEndAndComesBackAfterTheUserScrolled)
+{
   for (int i = 0; i < 100; ++i) {
     View->Lines.Add(QStringLiteral("line %1").arg(i), Font(Qt::black));
   }
@@ -89,7 +95,8 @@ TEST_F(RichEditSmajlTest, FollowsTheEndAndComesBackAfterTheUserScrolled) {
   EXPECT_TRUE(Shows(Shot(), Qt::red, TextArea()));
 }
 
-TEST_F(RichEditSmajlTest, ClearEmptiesAndHidesTheScrollBar) {
+TEST_F(RichEditSmajlTest, ClearEmptiesAndHidesTheScrollBar)
+{
   for (int i = 0; i < 50; ++i) {
     View->Lines.Add(QStringLiteral("line %1").arg(i), Font(Qt::blue));
   }
@@ -102,7 +109,8 @@ TEST_F(RichEditSmajlTest, ClearEmptiesAndHidesTheScrollBar) {
 }
 
 // The newest line is in sight whatever the fonts: large ones, and lines that wrap many times.
-TEST_F(RichEditSmajlTest, NewestLineIsInSightWithLargeFontsAndLongLines) {
+TEST_F(RichEditSmajlTest, NewestLineIsInSightWithLargeFontsAndLongLines)
+{
   struct TCase {
     int Points;
     QString Text;
@@ -124,7 +132,8 @@ TEST_F(RichEditSmajlTest, NewestLineIsInSightWithLargeFontsAndLongLines) {
   }
 }
 
-TEST_F(RichEditSmajlTest, TinyViewsNeitherHangNorDivideByZero) {
+TEST_F(RichEditSmajlTest, TinyViewsNeitherHangNorDivideByZero)
+{
   struct TCase {
     QSize Size;
     int TopLine;
@@ -147,7 +156,8 @@ TEST_F(RichEditSmajlTest, TinyViewsNeitherHangNorDivideByZero) {
   }
 }
 
-TEST_F(RichEditSmajlTest, HiddenViewStillStoresLines) {
+TEST_F(RichEditSmajlTest, HiddenViewStillStoresLines)
+{
   View->hide();
   View->Lines.Add(QStringLiteral("while hidden"), Font(Qt::black));
   EXPECT_EQ(View->Lines.Count(), 1);
@@ -156,7 +166,8 @@ TEST_F(RichEditSmajlTest, HiddenViewStillStoresLines) {
   EXPECT_TRUE(Shows(Shot(), Qt::black, TextArea()));
 }
 
-TEST_F(RichEditSmajlTest, LinesShareEqualFonts) {
+TEST_F(RichEditSmajlTest, LinesShareEqualFonts)
+{
   for (int i = 0; i < 1000; ++i) {
     View->Lines.Add(QStringLiteral("x"), Font(Qt::darkGreen, 10, true));  // a new font object each time
   }
@@ -168,7 +179,8 @@ TEST_F(RichEditSmajlTest, LinesShareEqualFonts) {
 }
 
 // The picture's own pixels, over white, as the view should show them at (x, y).
-QImage PictureOverWhite(const QPixmap& picture) {
+QImage PictureOverWhite(const QPixmap& picture)
+{
   QImage expected(picture.size(), QImage::Format_RGB32);
   expected.fill(Qt::white);
   QPainter painter(&expected);
@@ -176,7 +188,8 @@ QImage PictureOverWhite(const QPixmap& picture) {
   return expected;
 }
 
-TEST_F(RichEditSmajlTest, CodeIsDrawnAsItsPicture) {
+TEST_F(RichEditSmajlTest, CodeIsDrawnAsItsPicture)
+{
   const TLineFont font = Font(Qt::darkRed, 12);
   // Spaces after the code, so nothing but white lies under the picture's transparent pixels.
   const QString row = QStringLiteral("ahoj *5*          *88* konec");
@@ -195,10 +208,12 @@ TEST_F(RichEditSmajlTest, CodeIsDrawnAsItsPicture) {
   const int before = metrics.horizontalAdvance(QStringLiteral("ahoj "));
   EXPECT_TRUE(Shows(shot, QColor(Qt::darkRed), {2, 0, before, metrics.height()}));
   const int unknown = metrics.horizontalAdvance(row.left(row.indexOf(QStringLiteral("*88*")))) + 2;
-  EXPECT_TRUE(Shows(shot, QColor(Qt::darkRed), {unknown, 0, metrics.horizontalAdvance(QStringLiteral("*88*")), metrics.height()}));
+  EXPECT_TRUE(Shows(shot, QColor(Qt::darkRed),
+                    {unknown, 0, metrics.horizontalAdvance(QStringLiteral("*88*")), metrics.height()}));
 }
 
-TEST_F(RichEditSmajlTest, TouchingCodesShowBothPictures) {
+TEST_F(RichEditSmajlTest, TouchingCodesShowBothPictures)
+{
   const TLineFont font = Font(Qt::black, 9);
   View->Lines.Add(QStringLiteral("*1**2*                "), font);
   const QImage shot = Shot();
@@ -217,10 +232,12 @@ TEST_F(RichEditSmajlTest, TouchingCodesShowBothPictures) {
 }
 
 // A picture for a person to look at: several coloured lines in their own fonts, with smileys.
-TEST_F(RichEditSmajlTest, SavesAPictureOfAView) {
+TEST_F(RichEditSmajlTest, SavesAPictureOfAView)
+{
   View->resize(420, 260);
   View->Lines.Add(QStringLiteral("[12:00:01] Petr: ahoj všichni *1*"), Font(Qt::darkBlue));
-  View->Lines.Add(QStringLiteral("[12:00:05] Marie: nazdar *2**10* jak se máte?"), Font(QColor(0x80, 0, 0x80), 10, true));
+  View->Lines.Add(QStringLiteral("[12:00:05] Marie: nazdar *2**10* jak se máte?"),
+                  Font(QColor(0x80, 0, 0x80), 10, true));
   View->Lines.Add(QStringLiteral("[12:00:09] Šárka: výborně *13* a co ty? Tenhle řádek je dost dlouhý na to, "
                                  "aby se zalomil *74* do dalších řádků *82*"),
                   Font(Qt::darkGreen, 9));

@@ -8,7 +8,8 @@
 
 namespace Controls {
 
-void PrintTo(const TSmajlPos& p, std::ostream* os) {
+void PrintTo(const TSmajlPos& p, std::ostream* os)
+{
   *os << "{" << p.ImageIndex << ", " << p.X << "}";
 }
 
@@ -21,7 +22,8 @@ using Controls::TPoleSmajlLine;
 using Controls::WrapLine;
 
 // Every character 10 px wide, except 'W' (30) and 'i' (5).
-int TestWidth(const QString& text, int length) {
+int TestWidth(const QString& text, int length)
+{
   int width = 0;
   for (int i = 0; i < length; ++i) {
     width += text[i] == QLatin1Char('W') ? 30 : text[i] == QLatin1Char('i') ? 5 : 10;
@@ -35,50 +37,43 @@ struct TFindCase {
   TPoleSmajlLine Expected;
 };
 
-void PrintTo(const TFindCase& c, std::ostream* os) {
+void PrintTo(const TFindCase& c, std::ostream* os)
+{
   *os << '"' << c.Row << "\" of " << c.Pictures;
 }
 
 class FindSmileysTest : public testing::TestWithParam<TFindCase> {};
 
-TEST_P(FindSmileysTest, FindsFirstOccurrencesInPictureOrder) {
+TEST_P(FindSmileysTest, FindsFirstOccurrencesInPictureOrder)
+{
   const auto& c = GetParam();
   EXPECT_EQ(FindSmileys(QString::fromUtf8(c.Row), c.Pictures, TestWidth), c.Expected) << c.Row;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, FindSmileysTest,
-    testing::Values(
-        TFindCase{"", 87, {}},
-        TFindCase{"no codes here", 87, {}},
-        TFindCase{"*1*", 87, {{0, 2}}},
-        TFindCase{"ab*1*", 87, {{0, 22}}},
-        // X is the width of what stands before the code, in the row's own widths.
-        TFindCase{"iW *3*", 87, {{2, 47}}},
-        // Only the first occurrence of a code becomes its picture.
-        TFindCase{"*1* and *1*", 87, {{0, 2}}},
-        // Ordered by picture number, not by position.
-        TFindCase{"*2* *1*", 87, {{0, 42}, {1, 2}}},
-        // Touching codes both show; so do codes sharing an asterisk.
-        TFindCase{"*1**2*", 87, {{0, 2}, {1, 32}}},
-        TFindCase{"*1*2*", 87, {{0, 2}, {1, 22}}},
-        TFindCase{"**1**", 87, {{0, 12}}},
-        // Numbers without a picture stay text: 0, past the list, leading zeros.
-        TFindCase{"*0*", 87, {}},
-        TFindCase{"*88*", 87, {}},
-        TFindCase{"*01*", 87, {}},
-        TFindCase{"*87*", 87, {{86, 2}}},
-        TFindCase{"*87*", 86, {}},
-        TFindCase{"*1*", 0, {}},
-        // "*12*" holds the code of 12 only, not that of 1 or 2.
-        TFindCase{"*12*", 87, {{11, 2}}},
-        TFindCase{"* 1*", 87, {}},
-        TFindCase{"*1 *", 87, {}},
-        TFindCase{"*99999999999999999999*", 87, {}},
-        TFindCase{"*1*", -1, {}}));
+INSTANTIATE_TEST_SUITE_P(Rows, FindSmileysTest,
+                         testing::Values(TFindCase{"", 87, {}}, TFindCase{"no codes here", 87, {}},
+                                         TFindCase{"*1*", 87, {{0, 2}}}, TFindCase{"ab*1*", 87, {{0, 22}}},
+                                         // X is the width of what stands before the code, in the row's own widths.
+                                         TFindCase{"iW *3*", 87, {{2, 47}}},
+                                         // Only the first occurrence of a code becomes its picture.
+                                         TFindCase{"*1* and *1*", 87, {{0, 2}}},
+                                         // Ordered by picture number, not by position.
+                                         TFindCase{"*2* *1*", 87, {{0, 42}, {1, 2}}},
+                                         // Touching codes both show; so do codes sharing an asterisk.
+                                         TFindCase{"*1**2*", 87, {{0, 2}, {1, 32}}},
+                                         TFindCase{"*1*2*", 87, {{0, 2}, {1, 22}}}, TFindCase{"**1**", 87, {{0, 12}}},
+                                         // Numbers without a picture stay text: 0, past the list, leading zeros.
+                                         TFindCase{"*0*", 87, {}}, TFindCase{"*88*", 87, {}}, TFindCase{"*01*", 87, {}},
+                                         TFindCase{"*87*", 87, {{86, 2}}}, TFindCase{"*87*", 86, {}},
+                                         TFindCase{"*1*", 0, {}},
+                                         // "*12*" holds the code of 12 only, not that of 1 or 2.
+                                         TFindCase{"*12*", 87, {{11, 2}}}, TFindCase{"* 1*", 87, {}},
+                                         TFindCase{"*1 *", 87, {}}, TFindCase{"*99999999999999999999*", 87, {}},
+                                         TFindCase{"*1*", -1, {}}));
 
 // The same rule as a plain search for each code in turn.
-TPoleSmajlLine FindByEachCode(const QString& row, int pictureCount) {
+TPoleSmajlLine FindByEachCode(const QString& row, int pictureCount)
+{
   TPoleSmajlLine found;
   for (int k = 0; k < pictureCount; ++k) {
     const auto position = row.indexOf(Controls::SmileyCode(k + 1));
@@ -89,7 +84,8 @@ TPoleSmajlLine FindByEachCode(const QString& row, int pictureCount) {
   return found;
 }
 
-TEST(FindSmileysTest, AgreesWithASearchForEachCode) {
+TEST(FindSmileysTest, AgreesWithASearchForEachCode)
+{
   std::mt19937 random(6);
   const QString alphabet = QStringLiteral("**0123456789 a");
   std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
@@ -112,13 +108,15 @@ struct TWrapCase {
   std::vector<const char*> Rows;
 };
 
-void PrintTo(const TWrapCase& c, std::ostream* os) {
+void PrintTo(const TWrapCase& c, std::ostream* os)
+{
   *os << '"' << c.Text << "\" in " << c.Available;
 }
 
 class WrapLineTest : public testing::TestWithParam<TWrapCase> {};
 
-TEST_P(WrapLineTest, BreaksAsExpected) {
+TEST_P(WrapLineTest, BreaksAsExpected)
+{
   const auto& c = GetParam();
   std::vector<QString> expected;
   for (const char* row : c.Rows) {
@@ -130,37 +128,33 @@ TEST_P(WrapLineTest, BreaksAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, WrapLineTest,
-    testing::Values(
-        TWrapCase{"", 50, {""}},
-        // A line exactly as wide as the available width stays one row.
-        TWrapCase{"abcd", 40, {"abcd"}},
-        TWrapCase{"ab cd", 50, {"ab cd"}},
-        // One pixel less and it wraps; a first word is cut, the cut character starts the next row.
-        TWrapCase{"abcd", 39, {"abc", "d"}},
-        // A break prefix exactly as wide as the available width is not taken...
-        TWrapCase{"ab cd", 20, {"a", "b", "cd"}},
-        // ...one pixel more and the row breaks at the space, which is on neither row.
-        TWrapCase{"ab cd", 21, {"ab", "cd"}},
-        // The last space that keeps the row narrower wins.
-        TWrapCase{"aa bb cc dd", 60, {"aa bb", "cc dd"}},
-        TWrapCase{"aa bb cc dd ee ff", 81, {"aa bb cc", "dd ee ff"}},
-        // A first word too long for a row is cut where the row still fits.
-        TWrapCase{"abcdefghjk lm", 45, {"abcd", "efgh", "jk", "lm"}},
-        // A later long word first goes to a row of its own, then is cut there.
-        TWrapCase{"ab cdefghij", 45, {"ab", "cdef", "ghij"}},
-        // Many spaces: only the one at each break is dropped.
-        TWrapCase{"aaaa    bbbb", 50, {"aaaa", "  ", "bbbb"}},
-        TWrapCase{" abc", 25, {"", "ab", "c"}},
-        // A character wider than the view still moves on, one per row.
-        TWrapCase{"abc", 5, {"a", "b", "c"}},
-        TWrapCase{"WWW", 25, {"W", "W", "W"}},
-        TWrapCase{"W W", 25, {"W", "W"}},
-        // No width at all: no wrapping.
-        TWrapCase{"abc def", 0, {"abc def"}},
-        TWrapCase{"abc def", -17, {"abc def"}}));
+    testing::Values(TWrapCase{"", 50, {""}},
+                    // A line exactly as wide as the available width stays one row.
+                    TWrapCase{"abcd", 40, {"abcd"}}, TWrapCase{"ab cd", 50, {"ab cd"}},
+                    // One pixel less and it wraps; a first word is cut, the cut character starts the next row.
+                    TWrapCase{"abcd", 39, {"abc", "d"}},
+                    // A break prefix exactly as wide as the available width is not taken...
+                    TWrapCase{"ab cd", 20, {"a", "b", "cd"}},
+                    // ...one pixel more and the row breaks at the space, which is on neither row.
+                    TWrapCase{"ab cd", 21, {"ab", "cd"}},
+                    // The last space that keeps the row narrower wins.
+                    TWrapCase{"aa bb cc dd", 60, {"aa bb", "cc dd"}},
+                    TWrapCase{"aa bb cc dd ee ff", 81, {"aa bb cc", "dd ee ff"}},
+                    // A first word too long for a row is cut where the row still fits.
+                    TWrapCase{"abcdefghjk lm", 45, {"abcd", "efgh", "jk", "lm"}},
+                    // A later long word first goes to a row of its own, then is cut there.
+                    TWrapCase{"ab cdefghij", 45, {"ab", "cdef", "ghij"}},
+                    // Many spaces: only the one at each break is dropped.
+                    TWrapCase{"aaaa    bbbb", 50, {"aaaa", "  ", "bbbb"}}, TWrapCase{" abc", 25, {"", "ab", "c"}},
+                    // A character wider than the view still moves on, one per row.
+                    TWrapCase{"abc", 5, {"a", "b", "c"}}, TWrapCase{"WWW", 25, {"W", "W", "W"}},
+                    TWrapCase{"W W", 25, {"W", "W"}},
+                    // No width at all: no wrapping.
+                    TWrapCase{"abc def", 0, {"abc def"}}, TWrapCase{"abc def", -17, {"abc def"}}));
 
 // The rows as a plain scan from the right finds them, trying every candidate in turn.
-std::vector<QString> WrapByScan(QString rest, int available) {
+std::vector<QString> WrapByScan(QString rest, int available)
+{
   std::vector<QString> rows;
   while (rest.size() > 1 && TestWidth(rest, static_cast<int>(rest.size())) > available) {
     const auto firstSpace = rest.indexOf(QLatin1Char(' '));
@@ -185,7 +179,8 @@ std::vector<QString> WrapByScan(QString rest, int available) {
 
 // Rows put back together, with a single space wherever a break dropped one, give the line again;
 // every row but a one-character one is narrower than the view.
-TEST(WrapLineTest, LosesNothingButTheSpacesAtBreaks) {
+TEST(WrapLineTest, LosesNothingButTheSpacesAtBreaks)
+{
   std::mt19937 random(9);
   std::uniform_int_distribution<int> wordLength(1, 14);
   std::uniform_int_distribution<int> words(1, 30);

@@ -17,7 +17,8 @@ using Controls::TTabEdit;
 
 class TabEditTest : public testing::Test {
 protected:
-  TabEditTest() {
+  TabEditTest()
+  {
     auto* layout = new QVBoxLayout(&Window);
     Edit = new TTabEdit(&Window);
     Next = new QPushButton(QStringLiteral("Odeslat"), &Window);
@@ -32,7 +33,8 @@ protected:
     EXPECT_TRUE(Edit->hasFocus());
   }
 
-  void Type(const QString& text, int caret) {
+  void Type(const QString& text, int caret)
+  {
     Edit->setText(text);
     Edit->setCursorPosition(caret);
   }
@@ -43,7 +45,8 @@ protected:
   QPushButton* Next = nullptr;
 };
 
-TEST_F(TabEditTest, TabCompletesAndKeepsTheFocus) {
+TEST_F(TabEditTest, TabCompletesAndKeepsTheFocus)
+{
   Type(QStringLiteral("ma"), 2);
   QTest::keyClick(Edit, Qt::Key_Tab);
   EXPECT_EQ(Edit->text(), QStringLiteral("Marie: "));
@@ -55,7 +58,8 @@ TEST_F(TabEditTest, TabCompletesAndKeepsTheFocus) {
   EXPECT_EQ(Edit->text(), QStringLiteral("Marie: ahoj"));
 }
 
-TEST_F(TabEditTest, CompletionInsideAWordKeepsTheRestAfterTheNick) {
+TEST_F(TabEditTest, CompletionInsideAWordKeepsTheRestAfterTheNick)
+{
   Type(QStringLiteral("ahoj pexx"), 7);
   QTest::keyClick(Edit, Qt::Key_Tab);
   EXPECT_EQ(Edit->text(), QStringLiteral("ahoj Petronelaxx"));
@@ -67,7 +71,8 @@ TEST_F(TabEditTest, CompletionInsideAWordKeepsTheRestAfterTheNick) {
   EXPECT_TRUE(Edit->hasFocus());
 }
 
-TEST_F(TabEditTest, TabWithoutCompletionMovesTheFocusOn) {
+TEST_F(TabEditTest, TabWithoutCompletionMovesTheFocusOn)
+{
   struct TCase {
     QString Text;
     int Caret;
@@ -81,7 +86,8 @@ TEST_F(TabEditTest, TabWithoutCompletionMovesTheFocusOn) {
   }
 }
 
-TEST_F(TabEditTest, CompletionCanBeUndone) {
+TEST_F(TabEditTest, CompletionCanBeUndone)
+{
   Type(QStringLiteral("ahoj ma"), 7);
   QTest::keyClick(Edit, Qt::Key_Tab);
   ASSERT_EQ(Edit->text(), QStringLiteral("ahoj Marie"));
@@ -89,7 +95,8 @@ TEST_F(TabEditTest, CompletionCanBeUndone) {
   EXPECT_EQ(Edit->text(), QStringLiteral("ahoj ma"));
 }
 
-TEST_F(TabEditTest, CompletionThatWouldPassTheLengthLimitIsNotMade) {
+TEST_F(TabEditTest, CompletionThatWouldPassTheLengthLimitIsNotMade)
+{
   Edit->setMaxLength(10);
   Type(QStringLiteral("ahoj ma"), 7);  // "ahoj Marie" is exactly 10
   EXPECT_TRUE(Edit->CompleteNick());
@@ -99,7 +106,8 @@ TEST_F(TabEditTest, CompletionThatWouldPassTheLengthLimitIsNotMade) {
   EXPECT_EQ(Edit->text(), QStringLiteral("ahoj pe"));
 }
 
-TEST_F(TabEditTest, OwnerReplacesTheListAtWill) {
+TEST_F(TabEditTest, OwnerReplacesTheListAtWill)
+{
   Edit->TabList.clear();
   Edit->TabList << QStringLiteral("Zdeněk");
   Type(QStringLiteral("zd"), 2);
@@ -107,7 +115,8 @@ TEST_F(TabEditTest, OwnerReplacesTheListAtWill) {
   EXPECT_EQ(Edit->text(), QStringLiteral("Zdeněk: "));
 }
 
-TEST_F(TabEditTest, WindowShortcutsActFromTheInputLine) {
+TEST_F(TabEditTest, WindowShortcutsActFromTheInputLine)
+{
   QAction disguise(&Window);
   disguise.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
   Window.addAction(&disguise);

@@ -175,7 +175,8 @@ TEST_F(ConnectDialog, ASearchWhosePortIsTakenSaysSoAndTheDialogStaysUsable)
   ::close(holder);
   ASSERT_EQ(Messages->Shown.size(), 1u);
   EXPECT_EQ(Messages->Shown[0].Icon, QMessageBox::Critical);
-  EXPECT_TRUE(Messages->Shown[0].Text.startsWith(QStringLiteral("Servery nelze hledat"))) << Messages->Shown[0].Text.toStdString();
+  EXPECT_TRUE(Messages->Shown[0].Text.startsWith(QStringLiteral("Servery nelze hledat")))
+      << Messages->Shown[0].Text.toStdString();
   EXPECT_TRUE(Dialog->isVisible());
   EXPECT_TRUE(Child<QPushButton>(Dialog.get(), "Button3")->isEnabled());
   EXPECT_FALSE(Child<QWidget>(Dialog.get(), "ProgressBar1")->isVisible());

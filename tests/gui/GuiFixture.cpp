@@ -88,7 +88,8 @@ bool TMessageWatcher::Saw(const QString& caption, const QString& text) const
 }
 
 TWindowDriver::TWindowDriver(const char* name, std::function<void(QWidget*)> act)
-    : Name(QLatin1String(name)), Act(std::move(act))
+    : Name(QLatin1String(name)),
+      Act(std::move(act))
 {
   QObject::connect(&Beat, &QTimer::timeout, &Beat, [this] {
     if (Done)

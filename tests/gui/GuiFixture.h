@@ -98,7 +98,7 @@ protected:
 
   std::filesystem::path Temp;
   std::filesystem::path SettingsPath;
-  std::uint16_t HostTcpPort = 0;     // the port a server hosted by the library listens on
+  std::uint16_t HostTcpPort = 0;  // the port a server hosted by the library listens on
   std::uint16_t HostServerUdpPort = 0;
   std::chrono::milliseconds SearchTime = 1000ms;
   std::unique_ptr<TMessageWatcher> Messages;

@@ -177,8 +177,8 @@ TEST_F(Input, PasteAndSendSendsWhatIsTypedThenEachLineOfTheClipboard)
   QApplication::clipboard()->setText(QStringLiteral("druha\r\n\r\ntreti\n/nick Novy\n"));
   paste->trigger();
   ASSERT_TRUE(Sent("STNNovy"));
-  EXPECT_EQ(SentSince(before), (std::vector<std::string>{"MSGprvni$#@clBlack", "MSGdruha$#@clBlack",
-                                                        "MSGtreti$#@clBlack", "STNNovy"}));
+  EXPECT_EQ(SentSince(before),
+            (std::vector<std::string>{"MSGprvni$#@clBlack", "MSGdruha$#@clBlack", "MSGtreti$#@clBlack", "STNNovy"}));
   EXPECT_TRUE(Window->InputLine->text().isEmpty());
 }
 
@@ -243,7 +243,8 @@ TEST_F(Input, AFileGoesFromOneWindowToAnotherByteForByteWithProgress)
   EXPECT_TRUE(received == bytes) << "the file arrived changed";
   EXPECT_GT(sending.count(), 0) << "the sender saw progress";
   auto* receiving = eva->findChild<QProgressBar*>(QStringLiteral("TransferBar"));
-  EXPECT_TRUE(receiving->format().startsWith(QStringLiteral("Přijímám fotka.jpg"))) << receiving->format().toStdString();
+  EXPECT_TRUE(receiving->format().startsWith(QStringLiteral("Přijímám fotka.jpg")))
+      << receiving->format().toStdString();
   EXPECT_TRUE(WaitUntil([&] { return receiving->isHidden(); }));
   EXPECT_TRUE(Window->findChild<QProgressBar*>(QStringLiteral("TransferBar"))->isHidden());
   EXPECT_TRUE(Messages->Shown.empty());

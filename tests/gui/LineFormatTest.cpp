@@ -7,7 +7,9 @@
 namespace Windows {
 namespace {
 
-const TLineTexts Texts{"14:05:09", "Petr", "Ahoj", "V\x9A" "em"};  // "Všem" in Windows-1250
+const TLineTexts Texts{"14:05:09", "Petr", "Ahoj",
+                       "V\x9A"
+                       "em"};  // "Všem" in Windows-1250
 
 TEST(LineFormat, FormatsMakeTheirLines)
 {
@@ -17,9 +19,13 @@ TEST(LineFormat, FormatsMakeTheirLines)
   };
   const TRow rows[] = {
       {"[%0:s] %1:s : %2:s", "[14:05:09] Petr : Ahoj"},
-      {"[%0:s] %1:s -> %3:s : %2:s", "[14:05:09] Petr -> V\x9A" "em : Ahoj"},
+      {"[%0:s] %1:s -> %3:s : %2:s",
+       "[14:05:09] Petr -> V\x9A"
+       "em : Ahoj"},
       {"%s %s", "14:05:09 Petr"},
-      {"%2:s %s", "Ahoj V\x9A" "em"},  // the next text after the one taken last
+      {"%2:s %s",
+       "Ahoj V\x9A"
+       "em"},  // the next text after the one taken last
       {"%1:s %0:s %s", "Petr 14:05:09 Petr"},
       {"[%10s]", "[  14:05:09]"},
       {"[%-10s]", "[14:05:09  ]"},
@@ -50,21 +56,21 @@ TEST(LineFormat, FormatsMakeTheirLines)
 TEST(LineFormat, FormatsThatCannotBeAppliedGiveNoLine)
 {
   for (const char* format : {
-           "",           // nothing to show
-           "%",          // a placeholder cut off
-           "abc %",      //
-           "%d",         // another conversion
-           "%0:d",       //
-           "%x",         //
-           "%*s",        // width from an argument
-           "%4:s",       // index above 3
-           "%s%s%s%s%s", // the fifth takes index 4
-           "%3:s %s",    //
-           "%0:",        // index without a conversion
-           "%-",         //
-           "%5.",        //
-           "%1001s",     // past the bounds
-           "%.1001s",    //
+           "",            // nothing to show
+           "%",           // a placeholder cut off
+           "abc %",       //
+           "%d",          // another conversion
+           "%0:d",        //
+           "%x",          //
+           "%*s",         // width from an argument
+           "%4:s",        // index above 3
+           "%s%s%s%s%s",  // the fifth takes index 4
+           "%3:s %s",     //
+           "%0:",         // index without a conversion
+           "%-",          //
+           "%5.",         //
+           "%1001s",      // past the bounds
+           "%.1001s",     //
            "%999999999s",
            "%99999999999999999999:s",
        })

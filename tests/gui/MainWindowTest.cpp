@@ -41,14 +41,10 @@ TEST_F(MainWindow, ActionsHaveTheirCaptionsShortcutsAndStartingStates)
     bool Enabled;
   };
   const TRow rows[] = {
-      {"AVGHide", "AVGHide", "Ctrl+A", true},
-      {"AktiveServer", "Aktivovat server", "Ctrl+S", true},
-      {"Odpojit", "Odpojit vše", "Ctrl+D", true},
-      {"AutoConnect", "Automaticky připojit", "Ctrl+Q", true},
-      {"ManualConnect", "Manuálně připojit", "", true},
-      {"CommandLine", "Příkazový řádek", "", false},
-      {"SpustPlugIn", "Spusť", "Ctrl+W", true},
-      {"AboutServerU", "About Server", "", true},
+      {"AVGHide", "AVGHide", "Ctrl+A", true},           {"AktiveServer", "Aktivovat server", "Ctrl+S", true},
+      {"Odpojit", "Odpojit vše", "Ctrl+D", true},       {"AutoConnect", "Automaticky připojit", "Ctrl+Q", true},
+      {"ManualConnect", "Manuálně připojit", "", true}, {"CommandLine", "Příkazový řádek", "", false},
+      {"SpustPlugIn", "Spusť", "Ctrl+W", true},         {"AboutServerU", "About Server", "", true},
       {"ServerSettingU", "Server Setting", "", false},
   };
   for (const TRow& row : rows) {
@@ -88,7 +84,8 @@ TEST_F(MainWindow, MenusHoldTheirItemsInOrder)
   EXPECT_EQ(items(window->menuBar()->actions()[1]->menu()), QStringList({"Server", "Připojení", "-", "Nastavení"}));
   EXPECT_EQ(items(window->menuBar()->actions()[2]->menu()), QStringList({"Spusť", "Nastavení Plug-inů"}));
   EXPECT_EQ(items(Child<QMenu>(window.get(), "PopupMenu1")), QStringList({"Viditelnost", "Vložit a poslat", "Zavřít"}));
-  EXPECT_EQ(items(Child<QMenu>(window.get(), "PopupMenu2")), QStringList({"Nikdo vybrán", "Poslat soubor", "Ignorovat"}));
+  EXPECT_EQ(items(Child<QMenu>(window.get(), "PopupMenu2")),
+            QStringList({"Nikdo vybrán", "Poslat soubor", "Ignorovat"}));
   // AVGHide is reached by its shortcut only.
   for (QMenu* menu : window->findChildren<QMenu*>())
     EXPECT_FALSE(menu->actions().contains(window->Action(QStringLiteral("AVGHide"))));

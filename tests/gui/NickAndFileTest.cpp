@@ -158,7 +158,8 @@ TEST_F(ReceivedFile, AMoveThatFailsSaysWhy)
   Send();
   ASSERT_TRUE(WaitUntil([&] { return !Messages->Shown.empty(); }, 20s));
   EXPECT_EQ(Messages->Shown[0].Caption, QStringLiteral("Chyba"));
-  EXPECT_TRUE(Messages->Shown[0].Text.startsWith(QStringLiteral("Soubor se nepodařilo uložit"))) << Messages->Shown[0].Text.toStdString();
+  EXPECT_TRUE(Messages->Shown[0].Text.startsWith(QStringLiteral("Soubor se nepodařilo uložit")))
+      << Messages->Shown[0].Text.toStdString();
   EXPECT_FALSE(fs::exists(Temp / "saved" / "nikdy.txt"));
 }
 

@@ -29,7 +29,8 @@ TRun RunChat(const QStringList& arguments, const QProcessEnvironment& environmen
   chat.setProcessEnvironment(environment);
   chat.start(QStringLiteral(CHAT_PROGRAM), arguments);
   EXPECT_TRUE(chat.waitForFinished(20000)) << "chat did not end";
-  return {chat.exitCode(), QString::fromUtf8(chat.readAllStandardOutput()), QString::fromUtf8(chat.readAllStandardError())};
+  return {chat.exitCode(), QString::fromUtf8(chat.readAllStandardOutput()),
+          QString::fromUtf8(chat.readAllStandardError())};
 }
 
 QProcessEnvironment WithoutDesktop()

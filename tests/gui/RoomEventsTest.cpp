@@ -93,7 +93,8 @@ TEST_F(RoomEvents, MessagesShowInTheirFormatsFontsAndColours)
   StartRoomWindow();
   const QString time = QStringLiteral("\\d\\d:\\d\\d:\\d\\d");
   // The server's welcome comes from System, small.
-  const Controls::TStringRES* welcome = WaitForLine(QStringLiteral("\\[%1\\] System -> Petr : Jste připojen k serveru .*").arg(time));
+  const Controls::TStringRES* welcome =
+      WaitForLine(QStringLiteral("\\[%1\\] System -> Petr : Jste připojen k serveru .*").arg(time));
   ASSERT_NE(welcome, nullptr);
   EXPECT_EQ(welcome->Font->Font.pointSize(), 7);
   EXPECT_TRUE(welcome->Font->Font.bold());

@@ -73,8 +73,9 @@ TEST_F(Screenshots, BusyRoom)
   Locked([](ServerU::TServer& server) { server.SystemNotice(Utf8ToCp1250("Server se za hodinu restartuje"), -1); });
   auto dana = Join("Dana", "127.0.0.9");
   WaitForLine(QStringLiteral("Přišel Dana"));
-  Room[0]->Send(Utf8ToCp1250("MSGVítej, Dano! Tohle je dlouhá zpráva, která se musí zalomit na další řádek, "
-                             "aby se vešla do okna. *45*$#@clMaroon"));
+  Room[0]->Send(
+      Utf8ToCp1250("MSGVítej, Dano! Tohle je dlouhá zpráva, která se musí zalomit na další řádek, "
+                   "aby se vešla do okna. *45*$#@clMaroon"));
   WaitForLine(QStringLiteral(".*Ann : Vítej.*"));
   Window->Septani->setCurrentIndex(3);  // whispering to Cyril
   Window->Uzivatele->setCurrentRow(1);

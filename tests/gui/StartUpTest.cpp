@@ -155,13 +155,15 @@ TEST_F(StartUp, TheSettingsFileGivesTheStartingValuesAndItsDefaults)
   StartServer();
   const TSettingsRow rows[] = {
       {"no file: every default", nullptr, "System", 0, "[%0:s] %1:s : %2:s", true, 3, false},
-      {"every key set", "[Klient]\nNick=Pepa\nBarva=$00FF8000\n[Zobrazeni]\nFormatZprav=%1:s: %2:s\nSmajl=0\n"
-                        "TrayIkona=0x5\nMinToTray=1\n",
+      {"every key set",
+       "[Klient]\nNick=Pepa\nBarva=$00FF8000\n[Zobrazeni]\nFormatZprav=%1:s: %2:s\nSmajl=0\n"
+       "TrayIkona=0x5\nMinToTray=1\n",
        "Pepa", 0x00FF8000, "%1:s: %2:s", false, 5, true},
       {"names in any case, colour by name", "[KLIENT]\nnick=Eva\nBARVA=clred\n[zobrazeni]\nTRAYIKONA=$7\n", "Eva",
        0x0000FF, "[%0:s] %1:s : %2:s", true, 7, false},
-      {"unreadable values take the defaults", "[Zobrazeni]\nSmajl=true\nMinToTray=yes\nTrayIkona=three\n[Klient]\nBarva=nonsense\n",
-       "System", 0, "[%0:s] %1:s : %2:s", true, 3, false},
+      {"unreadable values take the defaults",
+       "[Zobrazeni]\nSmajl=true\nMinToTray=yes\nTrayIkona=three\n[Klient]\nBarva=nonsense\n", "System", 0,
+       "[%0:s] %1:s : %2:s", true, 3, false},
   };
   for (const TSettingsRow& row : rows) {
     SCOPED_TRACE(row.Case);

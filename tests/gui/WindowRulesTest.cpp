@@ -95,10 +95,14 @@ TEST(Anchors, ControlsFollowTheEdgesTheyAreAnchoredTo)
   };
   const TRow rows[] = {
       {"all edges: grows", {8, 8, 393, 225}, AnchorAll, {8, 8, 493, 275}},
-      {"left, right, bottom: wider, moves down", {8, 240, 313, 21}, AnchorLeft | AnchorRight | AnchorBottom,
+      {"left, right, bottom: wider, moves down",
+       {8, 240, 313, 21},
+       AnchorLeft | AnchorRight | AnchorBottom,
        {8, 290, 413, 21}},
       {"right, bottom: moves", {328, 240, 75, 21}, AnchorRight | AnchorBottom, {428, 290, 75, 21}},
-      {"top, right, bottom: moves right, grows down", {408, 8, 145, 225}, AnchorTop | AnchorRight | AnchorBottom,
+      {"top, right, bottom: moves right, grows down",
+       {408, 8, 145, 225},
+       AnchorTop | AnchorRight | AnchorBottom,
        {508, 8, 145, 275}},
       {"left, top: stays", {10, 10, 50, 20}, AnchorLeft | AnchorTop, {10, 10, 50, 20}},
       {"none: keeps its place to the middle", {100, 100, 50, 20}, 0, {150, 125, 50, 20}},

@@ -22,13 +22,16 @@ enum class TEnd { StaysOpen, Closed };
 struct THostileCase {
   std::string Name;
   TState State;
-  std::string Bytes;                       // written as they are, terminators included
+  std::string Bytes;  // written as they are, terminators included
   TEnd End;
-  std::vector<std::string> SeenByOthers;   // lines the bystander must receive (prefixes)
+  std::vector<std::string> SeenByOthers;     // lines the bystander must receive (prefixes)
   std::vector<std::string> NotSeenByOthers;  // prefixes no line to the bystander may have
 };
 
-void PrintTo(const THostileCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const THostileCase& c, std::ostream* os)
+{
+  *os << c.Name;
+}
 
 std::string Lines(std::initializer_list<std::string_view> lines)
 {
@@ -38,7 +41,10 @@ std::string Lines(std::initializer_list<std::string_view> lines)
   return bytes;
 }
 
-std::string WithNul(std::string_view a, std::string_view b) { return std::string(a) + '\0' + std::string(b); }
+std::string WithNul(std::string_view a, std::string_view b)
+{
+  return std::string(a) + '\0' + std::string(b);
+}
 
 const std::string HostileSource = "127.0.0.9";
 const std::string HostileNick = "Zloun";
@@ -122,54 +128,106 @@ const std::string Long16384(16384 - 3, 'a');  // "MSG" and this: 16384 bytes bef
 const std::string Text250(250, 'a');
 
 const THostileCase HostileCases[] = {
-    {"LineOf16384Bytes", TState::Named, "MSG" + Long16384 + "\n", TEnd::StaysOpen,
-     {"MSGZloun:" + Text250 + "$#@clBlack$#@"}, {}},
+    {"LineOf16384Bytes",
+     TState::Named,
+     "MSG" + Long16384 + "\n",
+     TEnd::StaysOpen,
+     {"MSGZloun:" + Text250 + "$#@clBlack$#@"},
+     {}},
     {"LineOf16385Bytes", TState::Named, "MSG" + Long16384 + "a\n", TEnd::Closed, {"OFLZloun"}, {"MSGZloun:"}},
     // The CR is one of the bytes before the LF.
     {"LineOf16384BytesWithCrLf", TState::Named, "MSG" + Long16384 + "\r\n", TEnd::Closed, {"OFLZloun"}, {"MSGZloun:"}},
     {"LongLineInPieces", TState::Unnamed, std::string(20000, 'x'), TEnd::Closed, {}, {}},
-    {"NulBytesInText", TState::Named, Lines({WithNul("MSGa", "b$#@clRed")}), TEnd::StaysOpen,
-     {WithNul("MSGZloun:a", "b$#@clRed$#@")}, {}},
+    {"NulBytesInText",
+     TState::Named,
+     Lines({WithNul("MSGa", "b$#@clRed")}),
+     TEnd::StaysOpen,
+     {WithNul("MSGZloun:a", "b$#@clRed$#@")},
+     {}},
     {"NulByteInNick", TState::Unnamed, Lines({WithNul("STNab", "cd")}), TEnd::StaysOpen, {WithNul("ONLab", "cd1")}, {}},
-    {"NulBytesAlone", TState::Named, std::string(10, '\0') + "\r\n" + std::string("\0\0\0\0\r\n", 6), TEnd::StaysOpen,
-     {}, {}},
-    {"HighBytesInNickAndText", TState::Unnamed, Lines({"STN\xC8\x9A\xED\xFF\x80", "MSG\x9E\xE1\xE9\xFF\x81\x90$#@clGreen"}),
-     TEnd::StaysOpen, {"ONL\xC8\x9A\xED\xFF\x80" "1", "MSG\xC8\x9A\xED\xFF\x80:\x9E\xE1\xE9\xFF\x81\x90$#@clGreen$#@"}, {}},
-    {"SeparatorAsNick", TState::Unnamed, Lines({"STN$#@", "STNa$#@b", "STN$#@$#@", "MSGx$#@clRed"}), TEnd::StaysOpen,
-     {}, {"ONL", "MSG$#@", "MSGa$#@b"}},
-    {"SeparatorsEverywhere", TState::Named,
+    {"NulBytesAlone",
+     TState::Named,
+     std::string(10, '\0') + "\r\n" + std::string("\0\0\0\0\r\n", 6),
+     TEnd::StaysOpen,
+     {},
+     {}},
+    {"HighBytesInNickAndText",
+     TState::Unnamed,
+     Lines({"STN\xC8\x9A\xED\xFF\x80", "MSG\x9E\xE1\xE9\xFF\x81\x90$#@clGreen"}),
+     TEnd::StaysOpen,
+     {"ONL\xC8\x9A\xED\xFF\x80"
+      "1",
+      "MSG\xC8\x9A\xED\xFF\x80:\x9E\xE1\xE9\xFF\x81\x90$#@clGreen$#@"},
+     {}},
+    {"SeparatorAsNick",
+     TState::Unnamed,
+     Lines({"STN$#@", "STNa$#@b", "STN$#@$#@", "MSGx$#@clRed"}),
+     TEnd::StaysOpen,
+     {},
+     {"ONL", "MSG$#@", "MSGa$#@b"}},
+    {"SeparatorsEverywhere",
+     TState::Named,
      Lines({"$#@", "$#@MSG", "MSG$#@$#@$#@", "SPT$#@$#@", "SPT$#@", "CBE$#@$#@", "CMD$#@", "CMD $#@", "STNZloun$#@",
             "GL2$#@", "RPL$#@", "POG$#@", "M$#@SG"}),
-     TEnd::StaysOpen, {"MSGZloun:$#@clBlack$#@"}, {"CHN"}},
-    {"OddFraming", TState::Named, "\n\r\n\r\r\n" + Lines({"MSGa\rb$#@clRed", "msgsmall$#@clred"}),
-     TEnd::StaysOpen, {"MSGZloun:a\rb$#@clRed$#@", "MSGZloun:small$#@clRed$#@"}, {}},
+     TEnd::StaysOpen,
+     {"MSGZloun:$#@clBlack$#@"},
+     {"CHN"}},
+    {"OddFraming",
+     TState::Named,
+     "\n\r\n\r\r\n" + Lines({"MSGa\rb$#@clRed", "msgsmall$#@clred"}),
+     TEnd::StaysOpen,
+     {"MSGZloun:a\rb$#@clRed$#@", "MSGZloun:small$#@clRed$#@"},
+     {}},
     {"RcsGarbage", TState::Named, Lines({"RCSabc"}), TEnd::Closed, {"OFLZloun"}, {}},
     {"RcsEmpty", TState::Named, Lines({"RCS"}), TEnd::Closed, {"OFLZloun"}, {}},
     {"RcsSeparator", TState::Unnamed, Lines({"RCS-1$#@0"}), TEnd::Closed, {}, {}},
     // Lines only the server sends: a client that sends them changes nothing for the others.
-    {"ServerCodesNamingOthers", TState::Named,
+    {"ServerCodesNamingOthers",
+     TState::Named,
      Lines({"CHSSYSTEM0", "CHSJana0", "CHSnobody0", "OFLJana", "OFLSYSTEM", "OFLKarel", "CHNJana$#@Zloun",
             "CHNSYSTEM$#@x", "ONLSYSTEM2", "USLJana1$#@", "SDW", "IFEx$#@Jana", "SPS", "DPN", "LCS9"}),
-     TEnd::StaysOpen, {}, {"OFL", "CHS", "CHN", "SDW", "ONL", "IFE", "USL"}},
-    {"PluginDataToUnknownNicks", TState::Named,
+     TEnd::StaysOpen,
+     {},
+     {"OFL", "CHS", "CHN", "SDW", "ONL", "IFE", "USL"}},
+    {"PluginDataToUnknownNicks",
+     TState::Named,
      Lines({"CBESYSTEM$#@data", "CBEnobody$#@data", "CBE$#@", "CBE", "CBEsystem$#@OFF", "CBEALL$#@x"}),
-     TEnd::StaysOpen, {}, {"CBE"}},
+     TEnd::StaysOpen,
+     {},
+     {"CBE"}},
     {"PluginDataFromUnnamed", TState::Unnamed, Lines({"CBEKarel$#@data"}), TEnd::StaysOpen, {"CBEUnknow"}, {}},
-    {"WhispersToSystemAndNobody", TState::Named,
-     Lines({"SPTSYSTEM$#@hi$#@clRed", "SPTnobody$#@hi", "SPT", "SPTKarel", "SPTKarel$#@"}), TEnd::StaysOpen,
-     {"SPTZloun$#@Karel$#@$#@clBlack$#@"}, {"SPTZloun$#@SYSTEM"}},
-    {"NicksTheServerReserves", TState::Named,
+    {"WhispersToSystemAndNobody",
+     TState::Named,
+     Lines({"SPTSYSTEM$#@hi$#@clRed", "SPTnobody$#@hi", "SPT", "SPTKarel", "SPTKarel$#@"}),
+     TEnd::StaysOpen,
+     {"SPTZloun$#@Karel$#@$#@clBlack$#@"},
+     {"SPTZloun$#@SYSTEM"}},
+    {"NicksTheServerReserves",
+     TState::Named,
      Lines({"STNSYSTEM", "STNsystem", "STNAll", "STNJana", "STNjana", "STNa:b", "STNa b", "STNx",
             "STN" + std::string(21, 'n')}),
-     TEnd::StaysOpen, {}, {"CHN"}},
-    {"CommandsWithoutRights", TState::Named,
+     TEnd::StaysOpen,
+     {},
+     {"CHN"}},
+    {"CommandsWithoutRights",
+     TState::Named,
      Lines({"CMDKICK Jana", "CMDBAN Jana", "CMDBAN 127.0.0.2", "CMDKEY", "CMDOP Zloun", "CMD", "CMD ", "CMDKICK",
             "CMDINFO SYSTEM", "CMDINFO $#@", "CMD\xE8\xE8 x"}),
-     TEnd::StaysOpen, {}, {"OFL", "CHS", "SPTSystem$#@Karel"}},
-    {"UnnamedCannotTalk", TState::Unnamed, Lines({"MSGhello$#@clRed", "SPTKarel$#@hello$#@clRed"}),
-     TEnd::StaysOpen, {}, {"MSGUnknow", "SPTUnknow"}},
-    {"RemovedRecordTalks", TState::Removed, Lines({"MSGhello$#@clRed", "SPTKarel$#@x", "XYZ", "GTT", "GVR"}),
-     TEnd::StaysOpen, {}, {"MSGZloun", "SPTZloun"}},
+     TEnd::StaysOpen,
+     {},
+     {"OFL", "CHS", "SPTSystem$#@Karel"}},
+    {"UnnamedCannotTalk",
+     TState::Unnamed,
+     Lines({"MSGhello$#@clRed", "SPTKarel$#@hello$#@clRed"}),
+     TEnd::StaysOpen,
+     {},
+     {"MSGUnknow", "SPTUnknow"}},
+    {"RemovedRecordTalks",
+     TState::Removed,
+     Lines({"MSGhello$#@clRed", "SPTKarel$#@x", "XYZ", "GTT", "GVR"}),
+     TEnd::StaysOpen,
+     {},
+     {"MSGZloun", "SPTZloun"}},
     {"RemovedRecordTakesNick", TState::Removed, Lines({"STNNovy"}), TEnd::Closed, {}, {"ONLNovy", "CHN"}},
     {"RemovedRecordSendsGarbage", TState::Removed, Lines({"RCSabc"}), TEnd::Closed, {}, {}},
 };
@@ -240,7 +298,8 @@ TEST_F(HostileClient, ServerMadeNickTakenByHand)
   for (int i = 0; i < 60; ++i)
     unnamed.push_back(Connect("127.0.0.10"));
   Jana->Send("SPT" + nick + "$#@ahoj$#@clRed");
-  EXPECT_THAT(hostile->ReadUntil("SPTJana"), ::testing::Optional(::testing::StartsWith("SPTJana$#@" + nick + "$#@ahoj$#@")));
+  EXPECT_THAT(hostile->ReadUntil("SPTJana"),
+              ::testing::Optional(::testing::StartsWith("SPTJana$#@" + nick + "$#@ahoj$#@")));
   for (auto& client : unnamed)
     EXPECT_FALSE(client->ReadUntil("SPTJana", 1ms).has_value());
 }
@@ -259,8 +318,8 @@ TEST_F(HostileClient, ServerMadeNickOfAnotherConnectionIsRefused)
 
 int OpenDescriptors()
 {
-  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                        std::filesystem::directory_iterator()));
+  return static_cast<int>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 // Thousands of connections that say nothing and go: no record, no descriptor stays, and the

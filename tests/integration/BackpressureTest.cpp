@@ -147,7 +147,8 @@ TEST_F(Isolation, ReaderThatStopsIsDroppedPastTheOutboundLimit)
   JoinThree();
   ASSERT_TRUE(FillSlowUntil([&] { return IndexOfNick("Slow") == -1; }));
   for (auto* client : {Jana.get(), Petr.get()}) {
-    EXPECT_THAT(client->ReadAck(), Optional(StartsWith("MSGSystem:Chyba spojen\xED s u\x9Eivtelem Slow (Connect error)$#@clRed$#@")));
+    EXPECT_THAT(client->ReadAck(),
+                Optional(StartsWith("MSGSystem:Chyba spojen\xED s u\x9Eivtelem Slow (Connect error)$#@clRed$#@")));
     EXPECT_EQ(client->ReadAck(), "OFLSlow");
   }
   EXPECT_TRUE(Slow->WaitClosed());

@@ -13,10 +13,16 @@ class Banning : public TRunningEngine {
 protected:
   void Ban(const std::string& entry)
   {
-    Locked([&](ServerU::TServer& s) { s.BanList.push_back(entry); return 0; });
+    Locked([&](ServerU::TServer& s) {
+      s.BanList.push_back(entry);
+      return 0;
+    });
   }
 
-  int Count() { return Locked([](ServerU::TServer& s) { return s.Clients.Count(); }); }
+  int Count()
+  {
+    return Locked([](ServerU::TServer& s) { return s.Clients.Count(); });
+  }
 
   bool Logged(int kind, const std::string& text)
   {
@@ -53,12 +59,18 @@ TEST_F(Banning, BannedAddressIsClosedAtOnceWithoutARecordOrALogLine)
 TEST_F(Banning, LockedServerRefusesEveryNewConnectionButKeepsThePresentOnes)
 {
   auto clients = JoinQuietly({"Jana", "Karel"});
-  Locked([](ServerU::TServer& s) { s.Locked = true; return 0; });
+  Locked([](ServerU::TServer& s) {
+    s.Locked = true;
+    return 0;
+  });
   ExpectRefused("127.0.0.5");
   ExpectRefused("127.0.0.1");
   clients[0]->Send("MSGjeste tu$#@clRed");
   EXPECT_THAT(clients[1]->ReadAck(), Optional(StartsWith("MSGJana:jeste tu$#@clRed$#@")));
-  Locked([](ServerU::TServer& s) { s.Locked = false; return 0; });
+  Locked([](ServerU::TServer& s) {
+    s.Locked = false;
+    return 0;
+  });
   auto later = Connect("127.0.0.5");
   EXPECT_EQ(Count(), 3);
 }
@@ -72,10 +84,13 @@ struct TNextLine {
 // is still answered; the others hear the client leave.
 TEST_F(Banning, ClientBannedAfterConnectingIsClosedAtItsNextLine)
 {
-  Locked([](ServerU::TServer& s) { s.Topic = "(Turnaj)"; return 0; });
+  Locked([](ServerU::TServer& s) {
+    s.Topic = "(Turnaj)";
+    return 0;
+  });
   const TNextLine cases[] = {
-      {"GTT", "Turnaj"}, {"gtt", "Turnaj"}, {"MSGAhoj$#@clRed", std::nullopt}, {"GVR", std::nullopt},
-      {"RPL", std::nullopt}, {"XYZ", std::nullopt},
+      {"GTT", "Turnaj"},     {"gtt", "Turnaj"},     {"MSGAhoj$#@clRed", std::nullopt},
+      {"GVR", std::nullopt}, {"RPL", std::nullopt}, {"XYZ", std::nullopt},
   };
   auto karel = Join("Karel", "127.0.0.3");
   for (const auto& c : cases) {
@@ -89,7 +104,10 @@ TEST_F(Banning, ClientBannedAfterConnectingIsClosedAtItsNextLine)
     EXPECT_EQ(karel->ReadAck(), "OFLJana");
     EXPECT_TRUE(WaitForClients(1));
     EXPECT_TRUE(karel->Silent(100ms));
-    Locked([](ServerU::TServer& s) { s.BanList.clear(); return 0; });
+    Locked([](ServerU::TServer& s) {
+      s.BanList.clear();
+      return 0;
+    });
   }
   // Closed by the engine, not a disconnect of the client's own.
   EXPECT_FALSE(Logged(1, "Disconnect:127.0.0.2"));

@@ -96,7 +96,10 @@ TEST_F(Cipher, KeyChangeNoticeReadsUnderTheOldKeyAndTheNextLineOnlyUnderTheNew)
 TEST_F(Cipher, TopicIsAnsweredOnceWhateverTheKey)
 {
   Server->SetKey("tajne");
-  Locked([](ServerU::TServer& s) { s.Topic = "(Turnaj)"; return 0; });
+  Locked([](ServerU::TServer& s) {
+    s.Topic = "(Turnaj)";
+    return 0;
+  });
   for (const std::string line : {"GTT", "Gtt"}) {
     SCOPED_TRACE(line);
     TLineClient probe(static_cast<std::uint16_t>(Server->GetPort()), "127.0.0.9");

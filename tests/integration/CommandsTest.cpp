@@ -68,12 +68,16 @@ protected:
 };
 
 const std::string NoRightPrefix = "Na p\xF8\xEDkaz ";
-const std::string NoRightSuffix = " nem\xE1te opr\xE1vn\xEC" "n\xED!";
-const std::string UnknownNick = "Neexistuj\xED" "c\xED nick (";
+const std::string NoRightSuffix =
+    " nem\xE1te opr\xE1vn\xEC"
+    "n\xED!";
+const std::string UnknownNick =
+    "Neexistuj\xED"
+    "c\xED nick (";
 
 struct TRightsRow {
-  std::string Line;     // after "CMD"
-  std::string Word;     // as a refusal names it
+  std::string Line;  // after "CMD"
+  std::string Word;  // as a refusal names it
   bool AdminOnly;
   bool ToAll;           // whether the allowed run answers everybody
   std::string Allowed;  // the answer to an allowed sender; "@" stands for its nick
@@ -102,7 +106,8 @@ TEST_F(Commands, RightsDecideWhoMayRunWhat)
       {"TOPIC Nikdo", "TOPIC", false, true, "@ nastavil t\xE9ma serveru na \"Nikdo\""},
   };
   SetRights("Petr", 0);
-  const std::pair<TLineClient*, std::string> senders[] = {{karel.get(), "Karel"}, {jana.get(), "Jana"}, {petr.get(), "Petr"}};
+  const std::pair<TLineClient*, std::string> senders[] = {
+      {karel.get(), "Karel"}, {jana.get(), "Jana"}, {petr.get(), "Petr"}};
   for (const auto& row : rows) {
     for (const auto& [client, nick] : senders) {
       SCOPED_TRACE(row.Line + " from " + nick);
@@ -121,7 +126,12 @@ TEST_F(Commands, RightsDecideWhoMayRunWhat)
           if (other != client) {
             EXPECT_EQ(other->ReadNotice(), notice) << otherNick;
           }
-      Locked([](ServerU::TServer& s) { s.BanList.clear(); s.Locked = false; s.Topic.clear(); return 0; });
+      Locked([](ServerU::TServer& s) {
+        s.BanList.clear();
+        s.Locked = false;
+        s.Topic.clear();
+        return 0;
+      });
     }
   }
 }
@@ -132,7 +142,9 @@ TEST_F(Commands, ConnectionsWithoutANickHaveRightsToo)
 {
   auto local = Connect("127.0.0.1");
   auto remote = Connect("127.0.0.4");
-  const auto nickAt = [this](int index) { return Locked([index](ServerU::TServer& s) { return s.Clients.Item(index).Nick; }); };
+  const auto nickAt = [this](int index) {
+    return Locked([index](ServerU::TServer& s) { return s.Clients.Item(index).Nick; });
+  };
   remote->Send("CMDKEY");
   ExpectPrivate(*remote, nickAt(4), NoRightPrefix + "KEY" + NoRightSuffix);
   EXPECT_FALSE(IsLocked());
@@ -149,7 +161,10 @@ TEST_F(Commands, UnknownWordIsNamedInUpperCase)
   for (const auto& [line, word] : rows) {
     SCOPED_TRACE(line);
     jana->Send("CMD" + line);
-    ExpectPrivate(*jana, "Jana", "Neexistuj\xED" "c\xED p\xF8\xEDkaz (" + word + ")");
+    ExpectPrivate(*jana, "Jana",
+                  "Neexistuj\xED"
+                  "c\xED p\xF8\xEDkaz (" +
+                      word + ")");
   }
   EXPECT_TRUE(karel->Silent(100ms));
 }
@@ -200,8 +215,13 @@ TEST_F(Commands, OpAndDeopChangeRightsOnce)
 TEST_F(Commands, TargetNobodyHasIsRefusedToTheSenderOnly)
 {
   const std::pair<std::string, std::string> rows[] = {
-      {"OP", ""},           {"OP  Jana", " Jana"}, {"OP Jana ", "Jana "}, {"DEOP Nikdo", "Nikdo"},
-      {"KICK Nikdo", "Nikdo"}, {"INFO Nikdo", "Nikdo"}, {"DEBAN Jana", "Jana"},
+      {"OP", ""},
+      {"OP  Jana", " Jana"},
+      {"OP Jana ", "Jana "},
+      {"DEOP Nikdo", "Nikdo"},
+      {"KICK Nikdo", "Nikdo"},
+      {"INFO Nikdo", "Nikdo"},
+      {"DEBAN Jana", "Jana"},
   };
   for (const auto& [line, name] : rows) {
     SCOPED_TRACE(line);
@@ -258,7 +278,10 @@ TEST_F(Commands, BanOfANickClosesItsClient)
 // only at its next line (which, being "GTT", is still answered first).
 TEST_F(Commands, BanOfAnAddressClosesItsClientAtItsNextLine)
 {
-  Locked([](ServerU::TServer& s) { s.Topic = "(Turnaj)"; return 0; });
+  Locked([](ServerU::TServer& s) {
+    s.Topic = "(Turnaj)";
+    return 0;
+  });
   karel->Send("CMDBAN 127.0.0.3");
   const std::string notice = "Nastaven ban na 127.0.0.3 u\x9Eivatelem Karel";
   ExpectPublic({karel.get(), jana.get()}, notice);
@@ -281,13 +304,25 @@ TEST_F(Commands, BanOfAnAddressClosesItsClientAtItsNextLine)
 // Ban entries compare without regard to case, accented letters too ("\x8E" is Ž, "\x9E" ž).
 TEST_F(Commands, DebanRemovesTheEntryInAnyLetterCase)
 {
-  Locked([](ServerU::TServer& s) { s.BanList = {"Nikdo", "\x8E" "aneta", "127.0.0.9"}; return 0; });
-  karel->Send("CMDBAN \x9E" "ANETA");
+  Locked([](ServerU::TServer& s) {
+    s.BanList = {"Nikdo",
+                 "\x8E"
+                 "aneta",
+                 "127.0.0.9"};
+    return 0;
+  });
+  karel->Send(
+      "CMDBAN \x9E"
+      "ANETA");
   ExpectNoAnswer(*karel);
   karel->Send("CMDDEBAN NIKDO");
   ExpectPublic({karel.get(), jana.get()}, "Odnastaven ban na NIKDO u\x9Eivatelem Karel");
-  karel->Send("CMDDEBAN \x9E" "aneta");
-  ExpectPublic({karel.get(), jana.get()}, "Odnastaven ban na \x9E" "aneta u\x9Eivatelem Karel");
+  karel->Send(
+      "CMDDEBAN \x9E"
+      "aneta");
+  ExpectPublic({karel.get(), jana.get()},
+               "Odnastaven ban na \x9E"
+               "aneta u\x9Eivatelem Karel");
   EXPECT_EQ(Bans(), std::vector<std::string>{"127.0.0.9"});
 
   karel->Send("CMDDEBAN NIKDO");
@@ -320,7 +355,10 @@ TEST_F(Commands, KeyTogglesTheLock)
 TEST_F(Commands, TopicWithoutArgumentIsAnEmptyPair)
 {
   const std::pair<std::string, std::string> rows[] = {
-      {"TOPIC Dnes ve\xE8" "er turnaj", "Dnes ve\xE8" "er turnaj"},
+      {"TOPIC Dnes ve\xE8"
+       "er turnaj",
+       "Dnes ve\xE8"
+       "er turnaj"},
       {"topic", ""},
   };
   for (const auto& [line, topic] : rows) {
@@ -378,7 +416,8 @@ TEST_P(CommandsInfoAtInterval, ShowsMissedCyclesTimesTheInterval)
   jana->Send("CMDINFO Jana");
   const auto notice = jana->ReadNotice();
   ASSERT_TRUE(notice);
-  EXPECT_EQ(notice->Text, "Info: Jana, Pr\xE1va : U\x9Eivatel, IP adresa : 127.0.0.2, Ping Time Out : " + std::to_string(seconds) + "s");
+  EXPECT_EQ(notice->Text, "Info: Jana, Pr\xE1va : U\x9Eivatel, IP adresa : 127.0.0.2, Ping Time Out : " +
+                              std::to_string(seconds) + "s");
 }
 
 INSTANTIATE_TEST_SUITE_P(Intervals, CommandsInfoAtInterval,

@@ -220,13 +220,16 @@ TEST_F(FileRelay, LargeFileStreamsThroughInLittleMemory)
   ASSERT_EQ(jana->Read(10s), "IFEvelky.bin$#@Petr");
   TContentCheck check;
   std::size_t nextWhisper = 0;
-  const bool complete = jana->ReadBytesStreamed(Size, [&](std::string_view block) {
-    check(block);
-    if (check.Offset >= nextWhisper) {
-      karel->Send("SPTJana$#@jeste tu jsem$#@clBlack");
-      nextWhisper += 4u << 20;
-    }
-  }, 20s);
+  const bool complete = jana->ReadBytesStreamed(
+      Size,
+      [&](std::string_view block) {
+        check(block);
+        if (check.Offset >= nextWhisper) {
+          karel->Send("SPTJana$#@jeste tu jsem$#@clBlack");
+          nextWhisper += 4u << 20;
+        }
+      },
+      20s);
   ASSERT_TRUE(complete);
   EXPECT_EQ(check.Wrong, 0u);
   EXPECT_EQ(jana->ReadUntilAcked("OFL"), "OFLPetr");

@@ -24,7 +24,10 @@ TEST_F(Joining, SequenceOfTheExample)
 {
   auto jana = Join("Jana", "127.0.0.2");
   auto karel = Join("Karel", "127.0.0.3");
-  Locked([](ServerU::TServer& s) { s.Clients.Item(1).Rights = 0; return 0; });
+  Locked([](ServerU::TServer& s) {
+    s.Clients.Item(1).Rights = 0;
+    return 0;
+  });
 
   auto petr = Connect("127.0.0.4");
   const std::string serverNick = Locked([](ServerU::TServer& s) { return s.Clients.Item(2).Nick; });
@@ -34,7 +37,8 @@ TEST_F(Joining, SequenceOfTheExample)
   EXPECT_EQ(karel->ReadUntil("ONL"), "ONLPetr1");
   auto welcome = petr->Read();
   ASSERT_TRUE(welcome);
-  const std::string expected = "SPTSystem$#@" + serverNick + "$#@Jste p\xF8ipojen k serveru " + ServerU::TServer::LocalAddress() + " $#@clRed$#@";
+  const std::string expected = "SPTSystem$#@" + serverNick + "$#@Jste p\xF8ipojen k serveru " +
+                               ServerU::TServer::LocalAddress() + " $#@clRed$#@";
   EXPECT_EQ(welcome->substr(0, expected.size()), expected);
   // The welcome was not acknowledged before "LCS" went out, so it comes again first.
   EXPECT_EQ(petr->Read(), welcome);
@@ -46,12 +50,19 @@ TEST_F(Joining, SequenceOfTheExample)
 
 TEST_F(Joining, WelcomeNamesTheTopicInParentheses)
 {
-  Locked([](ServerU::TServer& s) { s.Topic = "(Dnes ve\xE8" "er turnaj)"; return 0; });
+  Locked([](ServerU::TServer& s) {
+    s.Topic =
+        "(Dnes ve\xE8"
+        "er turnaj)";
+    return 0;
+  });
   auto petr = Connect("127.0.0.4");
   const std::string serverNick = NickAt(0);
   petr->Send("STNPetr");
   EXPECT_THAT(petr->ReadAck(), Optional(StartsWith("SPTSystem$#@" + serverNick + "$#@Jste p\xF8ipojen k serveru " +
-                                                    ServerU::TServer::LocalAddress() + " (Dnes ve\xE8" "er turnaj)$#@clRed$#@")));
+                                                   ServerU::TServer::LocalAddress() +
+                                                   " (Dnes ve\xE8"
+                                                   "er turnaj)$#@clRed$#@")));
   EXPECT_EQ(petr->ReadAck(), "LCS0");
 }
 
@@ -64,8 +75,8 @@ TEST_F(Joining, RefusedNicksGetDpnAndLeaveTheConnectionOutside)
   auto asking = Connect("127.0.0.6");
   const std::string serverMade = NickAt(1);
   const std::string refused[] = {
-      "System", "SYSTEM", "sYsTeM", "ALL", "all", "aLl", "x", "Ja na", "Ja:na", std::string(21, 'n'),
-      "Ja$#@na", "$#@", "", " ", "jana", "JANA", serverMade,
+      "System",  "SYSTEM", "sYsTeM", "ALL", "all",  "aLl",  "x",        "Ja na", "Ja:na", std::string(21, 'n'),
+      "Ja$#@na", "$#@",    "",       " ",   "jana", "JANA", serverMade,
   };
   for (const auto& nick : refused) {
     SCOPED_TRACE("STN" + nick);
@@ -139,7 +150,9 @@ TEST_F(Joining, TakenNickIsFoundIgnoringAsciiCaseOnly)
   EXPECT_EQ(asking->ReadAck(), "DPN");
   asking->Send("STNJI\xD8\xCD");  // JIŘÍ
   EXPECT_THAT(asking->ReadUntilAcked("LCS"), Optional(std::string("LCS5")));
-  EXPECT_EQ(clients[0]->ReadAck(), "ONLJI\xD8\xCD" "1");
+  EXPECT_EQ(clients[0]->ReadAck(),
+            "ONLJI\xD8\xCD"
+            "1");
 }
 
 TEST_F(Joining, LaterNickChangesGoToTheOthersAsChn)

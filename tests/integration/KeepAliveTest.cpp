@@ -159,7 +159,8 @@ TEST_F(KeepAlive, ThirteenCyclesInARowDropEveryoneSilent)
   EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Clients.Count(); }), 0);
   const auto notice = jana->ReadUntil("MSGSystem:Chyba");
   ASSERT_TRUE(notice);
-  EXPECT_EQ(ParseSystemNotice(*notice).value_or(TSystemNotice{}).Text, "Chyba spojen\xED s u\x9Eivatelem Jana (Ping time out 360)");
+  EXPECT_EQ(ParseSystemNotice(*notice).value_or(TSystemNotice{}).Text,
+            "Chyba spojen\xED s u\x9Eivatelem Jana (Ping time out 360)");
 }
 
 // A cycle run by the owner starts the interval anew: the timer's own next cycle comes a whole

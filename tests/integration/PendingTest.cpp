@@ -70,7 +70,10 @@ TEST_F(Pending, ListAnswersArePendingLikeOtherLines)
 // they never become pending themselves.
 TEST_F(Pending, VersionAndTopicAnswersBypassThePendingLine)
 {
-  Locked([](ServerU::TServer& s) { s.Topic = "(Turnaj)"; return 0; });
+  Locked([](ServerU::TServer& s) {
+    s.Topic = "(Turnaj)";
+    return 0;
+  });
   KarelSays("jedna");
   const auto first = Jana->Read();
   Jana->Send("GVR");
@@ -97,13 +100,20 @@ TEST_F(Pending, TopicProbeIsAnsweredTwiceWithoutAKey)
       {"(Turnaj)", "GTT", "Turnaj"},
       {"(Turnaj)", "Gtt", "Turnaj"},
       {"(Turnaj)", "gtt", "Turnaj"},
-      {"(Dnes ve\xE8" "er turnaj)", "GTT", "Dnes ve\xE8" "er turnaj"},
+      {"(Dnes ve\xE8"
+       "er turnaj)",
+       "GTT",
+       "Dnes ve\xE8"
+       "er turnaj"},
       {"()", "GTT", ""},
       {"", "GTT", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Line + " with topic " + c.Topic);
-    Locked([&](ServerU::TServer& s) { s.Topic = c.Topic; return 0; });
+    Locked([&](ServerU::TServer& s) {
+      s.Topic = c.Topic;
+      return 0;
+    });
     TLineClient probe(static_cast<std::uint16_t>(Server->GetPort()), "127.0.0.9");
     probe.SendRaw(c.Line + "\r\n");
     EXPECT_EQ(probe.Read(), c.Answer);
@@ -115,7 +125,10 @@ TEST_F(Pending, TopicProbeIsAnsweredTwiceWithoutAKey)
 // Only a line that is "GTT" as a whole is a probe; with a payload it is answered once, by its code.
 TEST_F(Pending, TopicCodeWithAPayloadIsAnsweredOnce)
 {
-  Locked([](ServerU::TServer& s) { s.Topic = "(Turnaj)"; return 0; });
+  Locked([](ServerU::TServer& s) {
+    s.Topic = "(Turnaj)";
+    return 0;
+  });
   Jana->Send("GTTneco");
   EXPECT_EQ(Jana->Read(), "Turnaj");
   EXPECT_TRUE(Jana->Silent(200ms));

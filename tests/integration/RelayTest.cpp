@@ -63,10 +63,17 @@ protected:
 
 TEST_F(Relaying, MessageGoesToEveryClientWithANickSenderIncluded)
 {
-  Petr->Send("MSGAhoj v\x9A" "ichni$#@clBlue");
+  Petr->Send(
+      "MSGAhoj v\x9A"
+      "ichni$#@clBlue");
   for (auto* client : {Jana.get(), Karel.get(), Petr.get()})
-    EXPECT_EQ(WithoutTime(client->ReadAck()), "MSGPetr:Ahoj v\x9A" "ichni$#@clBlue");
-  EXPECT_TRUE(WaitForLog("127.0.0.4 : MSGAhoj v\x9A" "ichni$#@clBlue", 0));
+    EXPECT_EQ(WithoutTime(client->ReadAck()),
+              "MSGPetr:Ahoj v\x9A"
+              "ichni$#@clBlue");
+  EXPECT_TRUE(
+      WaitForLog("127.0.0.4 : MSGAhoj v\x9A"
+                 "ichni$#@clBlue",
+                 0));
   EXPECT_TRUE(AllSilent());
 }
 
@@ -148,7 +155,10 @@ TEST_F(Relaying, WhisperToAnUnknownNickOnlyTellsTheSender)
   for (const auto& c : cases) {
     SCOPED_TRACE("SPT" + c.Sent);
     Petr->Send("SPT" + c.Sent);
-    EXPECT_EQ(WithoutTime(Petr->ReadAck()), "SPTSystem$#@Petr$#@Neexistuj\xED" "c\xED nick (" + c.Relayed + ")$#@clRed");
+    EXPECT_EQ(WithoutTime(Petr->ReadAck()),
+              "SPTSystem$#@Petr$#@Neexistuj\xED"
+              "c\xED nick (" +
+                  c.Relayed + ")$#@clRed");
   }
   EXPECT_TRUE(AllSilent());
 }
@@ -162,11 +172,16 @@ TEST_F(Relaying, LinesAreFramedByLfWhateverTheirPieces)
   EXPECT_EQ(WithoutTime(Jana->ReadAck()), "MSGPetr:bez CR$#@clRed");
   Petr->SendRaw("MSGdva CR$#@clRed\r\r\n");
   EXPECT_EQ(WithoutTime(Jana->ReadAck()), "MSGPetr:dva CR$#@clBlack");
-  for (const std::string piece : {"MS", "Gpo ", "kous", "c\xED" "ch$#@clRed\r", "\n"}) {
+  for (const std::string piece : {"MS", "Gpo ", "kous",
+                                  "c\xED"
+                                  "ch$#@clRed\r",
+                                  "\n"}) {
     Petr->SendRaw(piece);
     std::this_thread::sleep_for(10ms);
   }
-  EXPECT_EQ(WithoutTime(Jana->ReadAck()), "MSGPetr:po kousc\xED" "ch$#@clRed");
+  EXPECT_EQ(WithoutTime(Jana->ReadAck()),
+            "MSGPetr:po kousc\xED"
+            "ch$#@clRed");
   Petr->SendRaw("MSGjedna$#@clRed\r\nMSGdve$#@clRed\r\n");
   EXPECT_EQ(WithoutTime(Jana->Read()), "MSGPetr:jedna$#@clRed");
   EXPECT_EQ(WithoutTime(Jana->Read()), "MSGPetr:jedna$#@clRed");

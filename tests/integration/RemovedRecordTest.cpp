@@ -7,7 +7,6 @@
 namespace Testing {
 namespace {
 
-
 struct TOrphanCase {
   std::string Line;
   std::vector<std::string> Answers;  // written straight, before anything else
@@ -25,11 +24,17 @@ protected:
   {
     TEngineFixture::SetUp();
     StartServer();
-    Locked([](ServerU::TServer& s) { s.Topic = "(Turnaj)"; return 0; });
+    Locked([](ServerU::TServer& s) {
+      s.Topic = "(Turnaj)";
+      return 0;
+    });
     auto clients = JoinQuietly({"Jana", "Karel"});
     Jana = std::move(clients[0]);
     Karel = std::move(clients[1]);
-    Locked([](ServerU::TServer& s) { s.Clients.Delete(0); return 0; });
+    Locked([](ServerU::TServer& s) {
+      s.Clients.Delete(0);
+      return 0;
+    });
   }
 
   std::unique_ptr<TLineClient> Jana, Karel;
@@ -56,15 +61,14 @@ TEST_P(RemovedRecord, LineIsAnsweredIgnoredOrClosesTheConnection)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, RemovedRecord,
-    ::testing::Values(
-        TOrphanCase{"GTT", {"Turnaj", "Turnaj"}, false}, TOrphanCase{"GVR", {"2.30"}, false},
-        TOrphanCase{"MSGAhoj$#@clRed", {}, false}, TOrphanCase{"SPTKarel$#@Ahoj$#@clRed", {}, false},
-        TOrphanCase{"SPTNikdo$#@Ahoj$#@clRed", {}, false}, TOrphanCase{"XYZ", {}, false},
-        TOrphanCase{"RPL", {}, true}, TOrphanCase{"STNJana", {}, true}, TOrphanCase{"STNNovak", {}, true},
-        TOrphanCase{"GL2", {}, true}, TOrphanCase{"GTL", {}, true}, TOrphanCase{"CMDinfo Karel", {}, true},
-        TOrphanCase{"POG", {}, true}, TOrphanCase{"PIG", {}, true}, TOrphanCase{"RCS-1", {}, true},
-        TOrphanCase{"RCSxyz", {}, true}, TOrphanCase{"CBEKarel$#@data", {}, true},
-        TOrphanCase{"SFEa.txt$#@Karel", {}, true}));
+    ::testing::Values(TOrphanCase{"GTT", {"Turnaj", "Turnaj"}, false}, TOrphanCase{"GVR", {"2.30"}, false},
+                      TOrphanCase{"MSGAhoj$#@clRed", {}, false}, TOrphanCase{"SPTKarel$#@Ahoj$#@clRed", {}, false},
+                      TOrphanCase{"SPTNikdo$#@Ahoj$#@clRed", {}, false}, TOrphanCase{"XYZ", {}, false},
+                      TOrphanCase{"RPL", {}, true}, TOrphanCase{"STNJana", {}, true}, TOrphanCase{"STNNovak", {}, true},
+                      TOrphanCase{"GL2", {}, true}, TOrphanCase{"GTL", {}, true},
+                      TOrphanCase{"CMDinfo Karel", {}, true}, TOrphanCase{"POG", {}, true},
+                      TOrphanCase{"PIG", {}, true}, TOrphanCase{"RCS-1", {}, true}, TOrphanCase{"RCSxyz", {}, true},
+                      TOrphanCase{"CBEKarel$#@data", {}, true}, TOrphanCase{"SFEa.txt$#@Karel", {}, true}));
 
 }  // namespace
 }  // namespace Testing

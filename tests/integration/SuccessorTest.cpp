@@ -88,7 +88,8 @@ protected:
       admin.Send("CMDBAN First");
       break;
     case TRemoval::ClosedByOwner:
-      Server->CloseClient(Locked([](ServerU::TServer& s) { return s.Clients.Item(s.Clients.IndexOfNick("First")).Connection; }));
+      Server->CloseClient(
+          Locked([](ServerU::TServer& s) { return s.Clients.Item(s.Clients.IndexOfNick("First")).Connection; }));
       break;
     }
     // The command has been handled once the admin's round trip is back.

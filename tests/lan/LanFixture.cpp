@@ -122,7 +122,8 @@ TLan::~TLan()
   }
 }
 
-std::unique_ptr<TChildProcess> TLan::Start(int host, const std::string& program, const std::vector<std::string>& arguments,
+std::unique_ptr<TChildProcess> TLan::Start(int host, const std::string& program,
+                                           const std::vector<std::string>& arguments,
                                            const std::map<std::string, std::string>& environment)
 {
   return std::make_unique<TChildProcess>(program, arguments, environment, Host(host).Namespace);

@@ -27,9 +27,9 @@ class TLan {
 public:
   struct THost {
     pid_t Holder = -1;
-    std::string Address;       // 10.77.0.N
-    std::string Namespace;     // /proc/PID/ns/net
-    std::string BridgePort;    // the veth end on the bridge
+    std::string Address;     // 10.77.0.N
+    std::string Namespace;   // /proc/PID/ns/net
+    std::string BridgePort;  // the veth end on the bridge
   };
 
   // Why a LAN cannot be built here, or nullopt when it can.

@@ -40,7 +40,8 @@ protected:
   std::map<std::string, std::string> Environment(const std::string& home)
   {
     std::filesystem::create_directories(Home / home);
-    return {{"HOME", (Home / home).string()}, {"XDG_DOWNLOAD_DIR", (Home / home / "Downloads").string()},
+    return {{"HOME", (Home / home).string()},
+            {"XDG_DOWNLOAD_DIR", (Home / home / "Downloads").string()},
             {"CHAT_PING_INTERVAL_MS", std::to_string(PingInterval.count())}};
   }
 
@@ -60,7 +61,8 @@ protected:
   }
 
   // A client joined: it searched, found `server` and connected.
-  TChildProcess& Joined(int host, const std::string& nick, const std::string& server, std::vector<std::string> options = {})
+  TChildProcess& Joined(int host, const std::string& nick, const std::string& server,
+                        std::vector<std::string> options = {})
   {
     TChildProcess& client = Client(host, nick, std::move(options));
     const auto search = client.WaitForPrefix("SEARCH ", 8s);
@@ -125,7 +127,8 @@ TEST_F(LanSession, SuccessorTakesOverAndTheOthersFindIt)
   EXPECT_TRUE(bob.WaitForLine("SERVER-LOST", 5s));
   EXPECT_TRUE(bob.WaitForLine("HOSTING", 5s));
   EXPECT_TRUE(bob.WaitForLine("STATUS Connected to 127.0.0.1", 5s));
-  ASSERT_TRUE(cyril.WaitForLine("STATUS Connected to 10.77.0.2", 10s)) << "Cyril did not find the new server:\n" << Lines(cyril);
+  ASSERT_TRUE(cyril.WaitForLine("STATUS Connected to 10.77.0.2", 10s)) << "Cyril did not find the new server:\n"
+                                                                       << Lines(cyril);
   // As a user would: typing once the new server has welcomed him.
   ASSERT_TRUE(cyril.WaitForPrefix("MESSAGE SYSTEM Cyril ", 5s)) << "no welcome from the new server:\n" << Lines(cyril);
   // Bob's own client may reach his new server after Cyril does; a message sent before Bob has his

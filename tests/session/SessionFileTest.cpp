@@ -107,7 +107,8 @@ TEST_F(SessionFile, EmptyFile)
   ann->SendFile(QString::fromStdString((Temp / "empty").string()), 0);
   ann->SendMessage("po", -1);
   ASSERT_TRUE(Spin([&] { return Events(*bob).Has("Message 0 -2 po clBlack"); }));
-  EXPECT_LT(Position(Events(*bob).Lines, "FileReceived empty"), Position(Events(*bob).Lines, "Message 0 -2 po clBlack"));
+  EXPECT_LT(Position(Events(*bob).Lines, "FileReceived empty"),
+            Position(Events(*bob).Lines, "Message 0 -2 po clBlack"));
   EXPECT_EQ(Read(bob->ReceivedFilePath("empty")), "");
 }
 
@@ -156,11 +157,14 @@ TEST_F(SessionFile, BothSidesReportProgressAndTheEnd)
     ASSERT_TRUE(session->Connect("127.0.0.1", Server->GetPort()));
   ASSERT_TRUE(Spin([&] { return ann->Users.IndexOf("Bob") >= 0 && bob->Users.IndexOf("Ann") >= 0; }));
   std::vector<TProgress> sent, received;
-  ann->OnSendProgress = [&](KlientU::TKlient&, const std::string& name, std::int64_t done, std::int64_t total, bool ended) {
+  ann->OnSendProgress = [&](KlientU::TKlient&, const std::string& name, std::int64_t done, std::int64_t total,
+                            bool ended) {
     sent.push_back({name, done, total, ended});
   };
   bob->OnReceiveProgress = [&](KlientU::TKlient&, const std::string& name, std::int64_t done, std::int64_t total,
-                               bool ended) { received.push_back({name, done, total, ended}); };
+                               bool ended) {
+    received.push_back({name, done, total, ended});
+  };
 
   const std::string content = Bytes(1024 * 1024 + 7, 2);
   Write(Temp / "obraz.bin", content);
@@ -198,7 +202,8 @@ TEST_F(SessionFile, AFailedSendingEndsItsProgressToo)
   ann->Users.Add({"Bob", 1});
   ann->Config.FileStallLimit = 300ms;
   std::vector<TProgress> sent;
-  ann->OnSendProgress = [&](KlientU::TKlient&, const std::string& name, std::int64_t done, std::int64_t total, bool ended) {
+  ann->OnSendProgress = [&](KlientU::TKlient&, const std::string& name, std::int64_t done, std::int64_t total,
+                            bool ended) {
     sent.push_back({name, done, total, ended});
   };
   Write(Temp / "x.bin", Bytes(1000, 3));

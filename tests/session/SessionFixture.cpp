@@ -115,7 +115,7 @@ std::unique_ptr<KlientU::TKlient> TSessionFixture::NewSession(const std::string&
 }
 
 std::unique_ptr<KlientU::TKlient> TSessionFixture::JoinSession(const std::string& nick, const std::string& source,
-                                                                bool canHost)
+                                                               bool canHost)
 {
   auto session = NewSession(nick, source);
   if (canHost)

@@ -54,8 +54,8 @@ TEST(SessionParse, NickAndRightsDigit)
       ParseNickRights(bad);
       ADD_FAILURE() << "'" << bad << "' read";
     } catch (const std::invalid_argument& e) {
-      EXPECT_EQ(std::string(e.what()), "'" + (bad.empty() ? std::string() : bad.substr(bad.size() - 1)) +
-                                           "' is not a valid integer value");
+      EXPECT_EQ(std::string(e.what()),
+                "'" + (bad.empty() ? std::string() : bad.substr(bad.size() - 1)) + "' is not a valid integer value");
     }
   }
 }
@@ -78,14 +78,14 @@ TEST_P(SessionParseUserList, Entries)
   EXPECT_EQ(ParseUserList(GetParam().Payload, GetParam().Own), GetParam().Users);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SessionParseUserList,
-    ::testing::Values(TListRow{"", "Petr", {}}, TListRow{"Ann1$#@Bob0$#@", "Petr", {{"Ann", 1}, {"Bob", 0}}},
-                      TListRow{"Ann7$#@", "Petr", {{"Ann", 1}}},
-                      TListRow{"Ann1$#@Eve2", "Petr", {{"Ann", 1}}},
-                      // The own nick is left out only when it is the same byte for byte.
-                      TListRow{"Petr1$#@petr1$#@Jana1$#@", "Petr", {{"petr", 1}, {"Jana", 1}}},
-                      TListRow{"Jana1$#@Karel0$#@", "Petr", {{"Jana", 1}, {"Karel", 0}}}));
+INSTANTIATE_TEST_SUITE_P(Rows, SessionParseUserList,
+                         ::testing::Values(TListRow{"", "Petr", {}},
+                                           TListRow{"Ann1$#@Bob0$#@", "Petr", {{"Ann", 1}, {"Bob", 0}}},
+                                           TListRow{"Ann7$#@", "Petr", {{"Ann", 1}}},
+                                           TListRow{"Ann1$#@Eve2", "Petr", {{"Ann", 1}}},
+                                           // The own nick is left out only when it is the same byte for byte.
+                                           TListRow{"Petr1$#@petr1$#@Jana1$#@", "Petr", {{"petr", 1}, {"Jana", 1}}},
+                                           TListRow{"Jana1$#@Karel0$#@", "Petr", {{"Jana", 1}, {"Karel", 0}}}));
 
 TEST(SessionParse, UserListWithAnEntryThatDoesNotReadFails)
 {
@@ -113,9 +113,12 @@ TEST(SessionParse, ServerLines)
 TEST(SessionParse, ReceivedNamesKeepOnlyTheLastComponent)
 {
   const std::pair<std::string, std::string> rows[] = {
-      {"report.pdf", "report.pdf"},         {"../../etc/passwd", "passwd"},
-      {"C:\\Users\\Petr\\a.txt", "a.txt"}, {"dir/", ""},
-      {"..", ".."},                          {"a\\..\\b", "b"},
+      {"report.pdf", "report.pdf"},
+      {"../../etc/passwd", "passwd"},
+      {"C:\\Users\\Petr\\a.txt", "a.txt"},
+      {"dir/", ""},
+      {"..", ".."},
+      {"a\\..\\b", "b"},
   };
   for (const auto& [name, bare] : rows)
     EXPECT_EQ(BareFileName(name), bare) << name;

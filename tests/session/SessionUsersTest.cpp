@@ -42,14 +42,15 @@ TEST_P(SessionUsersIndexOf, FindsTheFirstMatchIgnoringAsciiCase)
   EXPECT_EQ(users.IndexOf(GetParam().Wanted), GetParam().Index);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SessionUsersIndexOf,
-    ::testing::Values(TIndexRow{{}, "system", -3}, TIndexRow{{}, "SyStEm", -3}, TIndexRow{{}, "Ann", -1},
-                      TIndexRow{{"Ann", "Bob"}, "BOB", 1}, TIndexRow{{"Ann", "Ann"}, "ann", 0},
-                      TIndexRow{{"System"}, "SYSTEM", 0}, TIndexRow{{"Ann"}, "Systemx", -1},
-                      // Only ASCII letters fold: "Šárka" and "šárka" (Windows-1250) differ.
-                      TIndexRow{{"\x8A\xE1rka"}, "\x9A\xE1rka", -1}, TIndexRow{{"\x8A\xE1rka"}, "\x8A\xC1RKA", -1},
-                      TIndexRow{{"\x8A\xE1rka"}, "\x8A\xE1RKA", 0}));
+INSTANTIATE_TEST_SUITE_P(Rows, SessionUsersIndexOf,
+                         ::testing::Values(TIndexRow{{}, "system", -3}, TIndexRow{{}, "SyStEm", -3},
+                                           TIndexRow{{}, "Ann", -1}, TIndexRow{{"Ann", "Bob"}, "BOB", 1},
+                                           TIndexRow{{"Ann", "Ann"}, "ann", 0}, TIndexRow{{"System"}, "SYSTEM", 0},
+                                           TIndexRow{{"Ann"}, "Systemx", -1},
+                                           // Only ASCII letters fold: "Šárka" and "šárka" (Windows-1250) differ.
+                                           TIndexRow{{"\x8A\xE1rka"}, "\x9A\xE1rka", -1},
+                                           TIndexRow{{"\x8A\xE1rka"}, "\x8A\xC1RKA", -1},
+                                           TIndexRow{{"\x8A\xE1rka"}, "\x8A\xE1RKA", 0}));
 
 TEST(SessionUsers, AddAppendsWithoutCheckingDoubles)
 {

@@ -62,18 +62,19 @@ protected:
   void SetUp() override
   {
     SettingsFileTest::SetUp();
-    WriteRaw(PathOf("Nastaveni.ini"), "; upraveno ručně\n"
-                                      "[Klient]\n"
-                                      "Podpis=\n"
-                                      "[ZOBRAZENI]\n"
-                                      "trayikona=0x10\n"
-                                      "Smajl=true\n"
-                                      "Odstup=12abc\n"
-                                      "Zvuk=-1\n"
-                                      "Tichy=0\n"
-                                      "BarvaPozadi=$00FF8000\n"
-                                      "[Plug-in]\n"
-                                      "Barva=nesmysl\n");
+    WriteRaw(PathOf("Nastaveni.ini"),
+             "; upraveno ručně\n"
+             "[Klient]\n"
+             "Podpis=\n"
+             "[ZOBRAZENI]\n"
+             "trayikona=0x10\n"
+             "Smajl=true\n"
+             "Odstup=12abc\n"
+             "Zvuk=-1\n"
+             "Tichy=0\n"
+             "BarvaPozadi=$00FF8000\n"
+             "[Plug-in]\n"
+             "Barva=nesmysl\n");
     File = std::make_unique<TSettingsFile>(PathOf("Nastaveni.ini"));
   }
 
@@ -111,14 +112,10 @@ TEST_F(SettingsFileReadTest, Strings)
 TEST_F(SettingsFileReadTest, Integers)
 {
   const std::vector<TReadCase<std::int32_t>> cases{
-      {"Zobrazeni", "TrayIkona", 3, 16},
-      {"zobrazeni", "TRAYIKONA", 3, 16},
-      {"Zobrazeni", "Zvuk", 0, -1},
-      {"Zobrazeni", "BarvaPozadi", 0, 16744448},
-      {"Zobrazeni", "Odstup", 7, 7},
-      {"Zobrazeni", "Smajl", 7, 7},
-      {"Klient", "Podpis", 5, 5},
-      {"Zobrazeni", "Chybi", 3, 3},
+      {"Zobrazeni", "TrayIkona", 3, 16}, {"zobrazeni", "TRAYIKONA", 3, 16},
+      {"Zobrazeni", "Zvuk", 0, -1},      {"Zobrazeni", "BarvaPozadi", 0, 16744448},
+      {"Zobrazeni", "Odstup", 7, 7},     {"Zobrazeni", "Smajl", 7, 7},
+      {"Klient", "Podpis", 5, 5},        {"Zobrazeni", "Chybi", 3, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Section + "/" + c.Key);
@@ -220,8 +217,12 @@ TEST_F(SettingsFileTest, Windows1250BytesPassThroughUnchanged)
   EXPECT_EQ(ReadRaw(path), "[Klient]\nNick=" + nick + "\n");
   EXPECT_EQ(TSettingsFile(path).ReadString("Klient", "Nick", ""), nick);
 
-  WriteRaw(path, "[Klient]\nNick=\xC8" "ert\n");
-  EXPECT_EQ(file.ReadString("Klient", "Nick", ""), "\xC8" "ert");
+  WriteRaw(path,
+           "[Klient]\nNick=\xC8"
+           "ert\n");
+  EXPECT_EQ(file.ReadString("Klient", "Nick", ""),
+            "\xC8"
+            "ert");
 }
 
 TEST_F(SettingsFileTest, MissingFileGivesFallbacksUntilTheFirstWriteCreatesIt)

@@ -16,8 +16,7 @@
 namespace Testing {
 
 TChildProcess::TChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                             const std::map<std::string, std::string>& environment,
-                             const std::string& networkNamespace)
+                             const std::map<std::string, std::string>& environment, const std::string& networkNamespace)
 {
   int namespaceFd = -1;
   if (!networkNamespace.empty()) {
@@ -116,7 +115,8 @@ std::optional<std::string> TChildProcess::ReadLine(std::chrono::milliseconds tim
       Seen.push_back(line);
       return line;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
       return std::nullopt;
     pollfd wait{Output, POLLIN, 0};
@@ -135,7 +135,8 @@ std::optional<std::string> TChildProcess::WaitFor(const std::function<bool(const
 {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
       return std::nullopt;
     const auto next = ReadLine(left);

@@ -18,8 +18,7 @@ public:
   // With `networkNamespace` (a path such as /proc/PID/ns/net) the program runs in that network
   // namespace. The program is killed when the test process dies, however it dies.
   TChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                const std::map<std::string, std::string>& environment = {},
-                const std::string& networkNamespace = {});
+                const std::map<std::string, std::string>& environment = {}, const std::string& networkNamespace = {});
   ~TChildProcess();
   TChildProcess(const TChildProcess&) = delete;
   TChildProcess& operator=(const TChildProcess&) = delete;
@@ -31,9 +30,11 @@ public:
   // Reads lines until one equals `line` (true) or the time is up.
   bool WaitForLine(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(3));
   // Reads lines until one starts with `prefix` and returns it; nullopt when the time is up.
-  std::optional<std::string> WaitForPrefix(const std::string& prefix, std::chrono::milliseconds timeout = std::chrono::seconds(3));
+  std::optional<std::string> WaitForPrefix(const std::string& prefix,
+                                           std::chrono::milliseconds timeout = std::chrono::seconds(3));
   // Reads lines until one is `wanted` and returns it; nullopt when the time is up.
-  std::optional<std::string> WaitFor(const std::function<bool(const std::string&)>& wanted, std::chrono::milliseconds timeout);
+  std::optional<std::string> WaitFor(const std::function<bool(const std::string&)>& wanted,
+                                     std::chrono::milliseconds timeout);
   // Every line read so far.
   const std::vector<std::string>& Lines() const { return Seen; }
 

@@ -33,7 +33,8 @@ void TEngineFixture::SetUp()
 std::filesystem::path TEngineFixture::TestFolder(const std::string& prefix)
 {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
       (prefix + "-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name());
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);

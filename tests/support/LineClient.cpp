@@ -65,7 +65,8 @@ bool TLineClient::Fill(std::chrono::steady_clock::time_point deadline)
     return false;
   // A signal (the fuzzer's watchdog alarm, for one) interrupts the wait; that is no time-out.
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
       return false;
     pollfd entry{Socket, POLLIN, 0};
@@ -117,7 +118,8 @@ std::optional<std::string> TLineClient::ReadUntil(std::string_view prefix, std::
 {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
       return std::nullopt;
     auto line = Read(left);
@@ -184,7 +186,8 @@ std::optional<TSystemNotice> TLineClient::ReadNotice(std::chrono::milliseconds t
 {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     const auto line = left.count() > 0 ? Read(left) : std::nullopt;
     if (!line)
       return std::nullopt;
@@ -200,7 +203,8 @@ std::vector<std::string> TLineClient::Drain(std::chrono::milliseconds time)
   const auto deadline = std::chrono::steady_clock::now() + time;
   std::vector<std::string> lines;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     auto line = left.count() > 0 ? Read(left) : std::nullopt;
     if (!line)
       break;

@@ -29,11 +29,18 @@ struct TReadCase {
 TEST(BooleanTextTest, Reads)
 {
   const std::vector<TReadCase> cases{
-      {"-1", true},     {"0", false},        {"1", true},         {"2", true},           {"-0", false},
-      {"true", true},   {"TRUE", true},      {"True", true},      {"false", false},      {"FALSE", false},
-      {"fAlSe", false}, {"", std::nullopt},  {"abc", std::nullopt}, {"-", std::nullopt}, {"+", std::nullopt},
-      {" -1", std::nullopt}, {"-1 ", std::nullopt}, {"1.0", std::nullopt}, {"yes", std::nullopt},
-      {"truex", std::nullopt}, {"t", std::nullopt}, {"-1$#@", std::nullopt}, {"0x1", std::nullopt},
+      {"-1", true},          {"0", false},
+      {"1", true},           {"2", true},
+      {"-0", false},         {"true", true},
+      {"TRUE", true},        {"True", true},
+      {"false", false},      {"FALSE", false},
+      {"fAlSe", false},      {"", std::nullopt},
+      {"abc", std::nullopt}, {"-", std::nullopt},
+      {"+", std::nullopt},   {" -1", std::nullopt},
+      {"-1 ", std::nullopt}, {"1.0", std::nullopt},
+      {"yes", std::nullopt}, {"truex", std::nullopt},
+      {"t", std::nullopt},   {"-1$#@", std::nullopt},
+      {"0x1", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Text));

@@ -25,7 +25,9 @@ TEST(CodePageTest, CzechTextsRoundTrip)
        "\xEC\x9A\xE8\xF8\x9E\xFD\xE1\xED\xE9\xFA\xF9\xEF\x9D\xF2"
        "\xCC\x8A\xC8\xD8\x8E\xDD\xC1\xCD\xC9\xDA\xD9\xCF\x8D\xD2"},
       // Texts the server sends in its notices.
-      {"Neexistující nick (", "Neexistuj\xED" "c\xED nick ("},
+      {"Neexistující nick (",
+       "Neexistuj\xED"
+       "c\xED nick ("},
       {"Uživatel ", "U\x9Eivatel "},
       {"Zprávy budou cryptovány jiným heslem", "Zpr\xE1vy budou cryptov\xE1ny jin\xFDm heslem"},
       {"Jste připojen k serveru ", "Jste p\xF8ipojen k serveru "},
@@ -80,13 +82,9 @@ struct TLossyCase {
 TEST(CodePageTest, UnrepresentableCharactersBecomeQuestionMarks)
 {
   const std::vector<TLossyCase> cases{
-      {"中", "?"},
-      {"😀", "?"},
-      {"a中b", "a?b"},
-      {"č😀š", "\xE8?\x9A"},
-      {"ñ", "?"},   // Spanish ñ; the code page has only ń
-      {"Ω€", "?\x80"},
-      {"中文", "??"},
+      {"中", "?"},          {"😀", "?"},     {"a中b", "a?b"},
+      {"č😀š", "\xE8?\x9A"}, {"ñ", "?"},  // Spanish ñ; the code page has only ń
+      {"Ω€", "?\x80"},      {"中文", "??"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Utf8);
@@ -100,9 +98,9 @@ TEST(CodePageTest, InvalidUtf8BytesBecomeQuestionMarks)
 {
   const std::vector<TLossyCase> cases{
       {"\xFF", "?"},
-      {"\x80", "?"},                   // continuation byte without a lead
-      {"a\xC3", "a?"},                 // sequence cut off at the end
-      {"\xC3(", "?("},                 // lead byte followed by no continuation
+      {"\x80", "?"},                          // continuation byte without a lead
+      {"a\xC3", "a?"},                        // sequence cut off at the end
+      {"\xC3(", "?("},                        // lead byte followed by no continuation
       {"\xC4\x8D\xFF\xC5\xA1", "\xE8?\x9A"},  // č, a stray byte, š
       {"x\xFE\xFFy", "x??y"},
   };
@@ -121,7 +119,9 @@ TEST(CodePageTest, LongTextConvertsWhole)
   std::string cp1250;
   for (int i = 0; i < 2000; ++i) {
     utf8 += "žluťoučký kůň ";
-    cp1250 += "\x9Elu\x9Do" "u\xE8k\xFD k\xF9\xF2 ";
+    cp1250 +=
+        "\x9Elu\x9Do"
+        "u\xE8k\xFD k\xF9\xF2 ";
     if (i == 1000) {
       utf8 += "中";
       cp1250 += "?";

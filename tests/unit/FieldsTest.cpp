@@ -76,16 +76,11 @@ TEST(SplitFieldTest, SplitsAtFirstSeparator)
 TEST(SplitFieldTest, WithoutSeparatorGivesEmptyFieldAndRestFromThirdByte)
 {
   const std::vector<TSplitCase> cases{
-      {"Ahoj", std::nullopt, {"", "oj"}},
-      {"Petr", std::nullopt, {"", "tr"}},
-      {"abc", std::nullopt, {"", "c"}},
-      {"ab", std::nullopt, {"", ""}},
-      {"a", std::nullopt, {"", ""}},
-      {"", std::nullopt, {"", ""}},
-      {"$#", std::nullopt, {"", ""}},
-      {"a$#b", std::nullopt, {"", "#b"}},
-      {"$@#x", std::nullopt, {"", "#x"}},
-      {"\xE8\x9A\xF8\x9E", std::nullopt, {"", "\xF8\x9E"}},
+      {"Ahoj", std::nullopt, {"", "oj"}}, {"Petr", std::nullopt, {"", "tr"}},
+      {"abc", std::nullopt, {"", "c"}},   {"ab", std::nullopt, {"", ""}},
+      {"a", std::nullopt, {"", ""}},      {"", std::nullopt, {"", ""}},
+      {"$#", std::nullopt, {"", ""}},     {"a$#b", std::nullopt, {"", "#b"}},
+      {"$@#x", std::nullopt, {"", "#x"}}, {"\xE8\x9A\xF8\x9E", std::nullopt, {"", "\xF8\x9E"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Payload));

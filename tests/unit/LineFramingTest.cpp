@@ -96,22 +96,22 @@ TEST_P(FramingTest, SplitsIntoLinesFedAtOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, FramingTest,
-    testing::Values(
-        TFramingCase{"CrLf", {"MSGAhoj\r\n"}, {"MSGAhoj"}, ""},
-        TFramingCase{"BareLf", {"MSGAhoj\n"}, {"MSGAhoj"}, ""},
-        TFramingCase{"SeveralLinesInOnePiece", {"PIG\r\nPOG\r\nGL2\r\n"}, {"PIG", "POG", "GL2"}, ""},
-        TFramingCase{"LineAcrossPieces", {"MS", "GAh", "oj\r", "\n"}, {"MSGAhoj"}, ""},
-        TFramingCase{"PieceEndsBetweenCrAndLf", {"PIG\r", "\nPOG\r", "\n"}, {"PIG", "POG"}, ""},
-        TFramingCase{"EmptyLines", {"\r\n\n\r\n"}, {"", "", ""}, ""},
-        TFramingCase{"CrInsideLineKept", {"a\rb\r\n"}, {"a\rb"}, ""},
-        TFramingCase{"OnlyOneCrBeforeLfRemoved", {"ab\r\r\n"}, {"ab\r"}, ""},
-        TFramingCase{"LoneCrLine", {"\r\r\n"}, {"\r"}, ""},
-        TFramingCase{"CrAtPieceEndFollowedByText", {"a\r", "b\n"}, {"a\rb"}, ""},
-        TFramingCase{"CrAtLineStartKept", {"\rab\n"}, {"\rab"}, ""},
-        TFramingCase{"UnfinishedLineStaysBuffered", {"PIG\r\nMSGAh"}, {"PIG"}, "MSGAh"},
-        TFramingCase{"TrailingCrWithoutLfStaysBuffered", {"PIG\r"}, {}, "PIG\r"},
-        TFramingCase{"HighAndNulBytesPassThrough", {"MSG\xE8\x9A\xFF\x00x\r\n"s}, {"MSG\xE8\x9A\xFF\x00x"s}, ""},
-        TFramingCase{"NothingFed", {}, {}, ""}),
+    testing::Values(TFramingCase{"CrLf", {"MSGAhoj\r\n"}, {"MSGAhoj"}, ""},
+                    TFramingCase{"BareLf", {"MSGAhoj\n"}, {"MSGAhoj"}, ""},
+                    TFramingCase{"SeveralLinesInOnePiece", {"PIG\r\nPOG\r\nGL2\r\n"}, {"PIG", "POG", "GL2"}, ""},
+                    TFramingCase{"LineAcrossPieces", {"MS", "GAh", "oj\r", "\n"}, {"MSGAhoj"}, ""},
+                    TFramingCase{"PieceEndsBetweenCrAndLf", {"PIG\r", "\nPOG\r", "\n"}, {"PIG", "POG"}, ""},
+                    TFramingCase{"EmptyLines", {"\r\n\n\r\n"}, {"", "", ""}, ""},
+                    TFramingCase{"CrInsideLineKept", {"a\rb\r\n"}, {"a\rb"}, ""},
+                    TFramingCase{"OnlyOneCrBeforeLfRemoved", {"ab\r\r\n"}, {"ab\r"}, ""},
+                    TFramingCase{"LoneCrLine", {"\r\r\n"}, {"\r"}, ""},
+                    TFramingCase{"CrAtPieceEndFollowedByText", {"a\r", "b\n"}, {"a\rb"}, ""},
+                    TFramingCase{"CrAtLineStartKept", {"\rab\n"}, {"\rab"}, ""},
+                    TFramingCase{"UnfinishedLineStaysBuffered", {"PIG\r\nMSGAh"}, {"PIG"}, "MSGAh"},
+                    TFramingCase{"TrailingCrWithoutLfStaysBuffered", {"PIG\r"}, {}, "PIG\r"},
+                    TFramingCase{
+                        "HighAndNulBytesPassThrough", {"MSG\xE8\x9A\xFF\x00x\r\n"s}, {"MSG\xE8\x9A\xFF\x00x"s}, ""},
+                    TFramingCase{"NothingFed", {}, {}, ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct TLengthCase {
@@ -146,14 +146,13 @@ TEST_P(LineLengthTest, LimitsBytesBeforeLf)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limit, LineLengthTest,
-    testing::Values(TLengthCase{"OneBelowMax", MaxLineLength - 1, false, true},
-                    TLengthCase{"Max", MaxLineLength, false, true},
-                    TLengthCase{"OneAboveMax", MaxLineLength + 1, false, false},
-                    TLengthCase{"MaxWithCr", MaxLineLength, true, true},
-                    TLengthCase{"OneAboveMaxWithCr", MaxLineLength + 1, true, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Limit, LineLengthTest,
+                         testing::Values(TLengthCase{"OneBelowMax", MaxLineLength - 1, false, true},
+                                         TLengthCase{"Max", MaxLineLength, false, true},
+                                         TLengthCase{"OneAboveMax", MaxLineLength + 1, false, false},
+                                         TLengthCase{"MaxWithCr", MaxLineLength, true, true},
+                                         TLengthCase{"OneAboveMaxWithCr", MaxLineLength + 1, true, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(LineLimitTest, TooLongBeforeAnyLfArrives)
 {

@@ -41,13 +41,22 @@ TEST_P(NoticesOfEveryKind, AreTheTextsPeersShow)
 INSTANTIATE_TEST_SUITE_P(
     AllFifteen, NoticesOfEveryKind,
     ::testing::Values(
-        TNoticeCase{TNotice::UnknownNick, "Nikdo", "Neexistuj\xED" "c\xED nick (Nikdo)"},
-        TNoticeCase{TNotice::UnknownNick, "", "Neexistuj\xED" "c\xED nick ()"},
-        TNoticeCase{TNotice::NoRight, "KEY", "Na p\xF8\xEDkaz KEY nem\xE1te opr\xE1vn\xEC" "n\xED!"},
+        TNoticeCase{TNotice::UnknownNick, "Nikdo",
+                    "Neexistuj\xED"
+                    "c\xED nick (Nikdo)"},
+        TNoticeCase{TNotice::UnknownNick, "",
+                    "Neexistuj\xED"
+                    "c\xED nick ()"},
+        TNoticeCase{TNotice::NoRight, "KEY",
+                    "Na p\xF8\xEDkaz KEY nem\xE1te opr\xE1vn\xEC"
+                    "n\xED!"},
         TNoticeCase{TNotice::NowAdmin, "jana", "U\x9Eivatel jana je nyn\xED admin"},
         TNoticeCase{TNotice::NoLongerAdmin, "Jana", "U\x9Eivatel Jana u\x9E nen\xED admin"},
-        TNoticeCase{TNotice::UnknownCommand, "FOO", "Neexistuj\xED" "c\xED p\xF8\xEDkaz (FOO)"},
-        TNoticeCase{TNotice::Info, "jana", "Info: Jana, Pr\xE1va : U\x9Eivatel, IP adresa : 127.0.0.2, Ping Time Out : 90s"},
+        TNoticeCase{TNotice::UnknownCommand, "FOO",
+                    "Neexistuj\xED"
+                    "c\xED p\xF8\xEDkaz (FOO)"},
+        TNoticeCase{TNotice::Info, "jana",
+                    "Info: Jana, Pr\xE1va : U\x9Eivatel, IP adresa : 127.0.0.2, Ping Time Out : 90s"},
         TNoticeCase{TNotice::Banned, "127.0.0.2$#@Karel", "Nastaven ban na 127.0.0.2 u\x9Eivatelem Karel"},
         TNoticeCase{TNotice::Unbanned, "jana$#@Karel", "Odnastaven ban na jana u\x9Eivatelem Karel"},
         TNoticeCase{TNotice::Kicked, "Petr$#@Karel", "U\x9Eivatel Petr byl vyhozen u\x9Eivatelem Karel"},
@@ -56,7 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
         TNoticeCase{TNotice::ConnectError, "Petr", "Chyba spojen\xED s u\x9Eivtelem Petr (Connect error)"},
         TNoticeCase{TNotice::Locked, "Karel", "Karel zamknul server"},
         TNoticeCase{TNotice::Unlocked, "Karel", "Karel odemknul server"},
-        TNoticeCase{TNotice::TopicSet, "Karel$#@Dnes ve\xE8" "er turnaj", "Karel nastavil t\xE9ma serveru na \"Dnes ve\xE8" "er turnaj\""},
+        TNoticeCase{TNotice::TopicSet,
+                    "Karel$#@Dnes ve\xE8"
+                    "er turnaj",
+                    "Karel nastavil t\xE9ma serveru na \"Dnes ve\xE8"
+                    "er turnaj\""},
         TNoticeCase{TNotice::TopicSet, "Karel$#@", "Karel nastavil t\xE9ma serveru na \"\""},
         TNoticeCase{TNotice::KeyChanged, "whatever", "Zpr\xE1vy budou cryptov\xE1ny jin\xFDm heslem"}));
 
@@ -68,7 +81,8 @@ TEST(Notices, SecondValueIsTheWholeRest)
 
 TEST(Notices, PingTimeOutCarriesTheGivenSeconds)
 {
-  EXPECT_EQ(ServerU::NoticeText(TNotice::PingTimeOut, "Petr", 0), "Chyba spojen\xED s u\x9Eivatelem Petr (Ping time out 0)");
+  EXPECT_EQ(ServerU::NoticeText(TNotice::PingTimeOut, "Petr", 0),
+            "Chyba spojen\xED s u\x9Eivatelem Petr (Ping time out 0)");
 }
 
 struct TRightsCase {
@@ -90,8 +104,11 @@ TEST(Notices, RightsDigitAndNameOfEachLevel)
 
 TEST(Notices, WelcomeEndsInABlankWithoutTopic)
 {
-  EXPECT_EQ(ServerU::WelcomeText("192.168.0.5", "(Dnes ve\xE8" "er turnaj)"),
-            "Jste p\xF8ipojen k serveru 192.168.0.5 (Dnes ve\xE8" "er turnaj)");
+  EXPECT_EQ(ServerU::WelcomeText("192.168.0.5",
+                                 "(Dnes ve\xE8"
+                                 "er turnaj)"),
+            "Jste p\xF8ipojen k serveru 192.168.0.5 (Dnes ve\xE8"
+            "er turnaj)");
   EXPECT_EQ(ServerU::WelcomeText("192.168.0.5", ""), "Jste p\xF8ipojen k serveru 192.168.0.5 ");
 }
 

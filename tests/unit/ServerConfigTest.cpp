@@ -12,7 +12,8 @@ class ServerConfigEnvironment : public ::testing::Test {
 protected:
   void TearDown() override
   {
-    for (const char* name : {"CHAT_TCP_PORT", "CHAT_SERVER_UDP_PORT", "CHAT_CLIENT_UDP_PORT", "CHAT_BROADCAST_ADDRESS", "CHAT_PING_INTERVAL_MS"})
+    for (const char* name : {"CHAT_TCP_PORT", "CHAT_SERVER_UDP_PORT", "CHAT_CLIENT_UDP_PORT", "CHAT_BROADCAST_ADDRESS",
+                             "CHAT_PING_INTERVAL_MS"})
       ::unsetenv(name);
   }
 };
@@ -45,7 +46,7 @@ TEST_F(ServerConfigEnvironment, VariablesOverrideTheDefaults)
 TEST_F(ServerConfigEnvironment, BadValuesAreRefused)
 {
   const std::pair<const char*, const char*> bad[] = {
-      {"CHAT_TCP_PORT", "65536"}, {"CHAT_TCP_PORT", "-1"},          {"CHAT_SERVER_UDP_PORT", "x"},
+      {"CHAT_TCP_PORT", "65536"},        {"CHAT_TCP_PORT", "-1"},        {"CHAT_SERVER_UDP_PORT", "x"},
       {"CHAT_CLIENT_UDP_PORT", "20 02"}, {"CHAT_PING_INTERVAL_MS", "0"}, {"CHAT_PING_INTERVAL_MS", "fast"},
   };
   for (const auto& [name, value] : bad) {

@@ -45,7 +45,10 @@ TEST(AsciiUpperTest, FoldsOnlyAsciiLettersOfEveryByte)
 TEST(AsciiUpperTest, KeepsCzechLettersExact)
 {
   // "žluťoučký kůň" in Windows-1250
-  EXPECT_EQ(AsciiUpper("\x9Elu\x9Do" "u\xE8k\xFD k\xF9\xF2"), "\x9ELU\x9DO" "U\xE8K\xFD K\xF9\xF2");
+  EXPECT_EQ(AsciiUpper("\x9Elu\x9Do"
+                       "u\xE8k\xFD k\xF9\xF2"),
+            "\x9ELU\x9DO"
+            "U\xE8K\xFD K\xF9\xF2");
   EXPECT_EQ(AsciiUpper("msg"), "MSG");
   EXPECT_EQ(AsciiUpper(""), "");
 }
@@ -65,7 +68,10 @@ TEST(AnsiUpperTest, FoldsEveryByteByCodePage)
 
 TEST(AnsiUpperTest, FoldsCzechWord)
 {
-  EXPECT_EQ(AnsiUpper("\x9Elu\x9Do" "u\xE8k\xFD k\xF9\xF2"), "\x8ELU\x8DO" "U\xC8K\xDD K\xD9\xD2");
+  EXPECT_EQ(AnsiUpper("\x9Elu\x9Do"
+                      "u\xE8k\xFD k\xF9\xF2"),
+            "\x8ELU\x8DO"
+            "U\xC8K\xDD K\xD9\xD2");
 }
 
 struct TSameCase {

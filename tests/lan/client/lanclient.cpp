@@ -60,7 +60,9 @@ public:
     Session.OnStatus = [](TKlient&, const std::string& text) { Say("STATUS " + text); };
     Session.OnError = [](TKlient&, const std::string& text) { Say("ERROR " + text); };
     Session.OnMessage = [](TKlient& s, int sender, int recipient, const std::string& text, Protocol::TColor,
-                           const Protocol::TDateTime&) { Say("MESSAGE " + NickOf(s, sender) + " " + NickOf(s, recipient) + " " + text); };
+                           const Protocol::TDateTime&) {
+      Say("MESSAGE " + NickOf(s, sender) + " " + NickOf(s, recipient) + " " + text);
+    };
     Session.OnUsersChanged = [](TKlient& s) {
       std::string list;
       for (int i = 0; i < s.Users.Count(); ++i)
@@ -204,7 +206,8 @@ int main(int argc, char** argv)
     }
   }
   TLanClient client(Protocol::Utf8ToCp1250(nick), mayHost);
-  ServerDaemon::TCommandReader reader(STDIN_FILENO, [&](const std::string& line) { client.Act(Protocol::Utf8ToCp1250(line)); });
+  ServerDaemon::TCommandReader reader(STDIN_FILENO,
+                                      [&](const std::string& line) { client.Act(Protocol::Utf8ToCp1250(line)); });
   ServerDaemon::TSignalWatcher stop([](int) { QCoreApplication::quit(); });
   QTimer::singleShot(0, [&] { client.Start(address); });
   return application.exec();
