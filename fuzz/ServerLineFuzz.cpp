@@ -15,6 +15,7 @@
 
 #include "FuzzCheck.h"
 #include "LineClient.h"
+#include "EngineProbe.h"
 #include "ServerU.h"
 
 namespace {
@@ -50,18 +51,19 @@ ServerU::TServer& Server()
 
 int Count()
 {
-  std::lock_guard lock(Server().EngineLock());
-  return Server().Clients.Count();
+  return ServerU::TEngineProbe::Locked(Server(), [](ServerU::TEngineState& s) { return s.Clients.Count(); });
 }
 
 // What a line may have changed for everybody goes back to how it was, so that each input meets the
 // same server: a ban of the loopback address or a lock would refuse every later connection.
 void ResetShared()
 {
-  std::lock_guard lock(Server().EngineLock());
-  Server().BanList.clear();
-  Server().Locked = false;
-  Server().Topic.clear();
+  ServerU::TEngineProbe::Locked(Server(), [](ServerU::TEngineState& s) {
+    s.BanList.clear();
+    s.Locked = false;
+    s.Topic.clear();
+    return 0;
+  });
 }
 
 // The input before the current one, printed when the current one cannot even start: whatever
@@ -95,9 +97,8 @@ std::unique_ptr<Testing::TLineClient> Open(TState state, const std::string& sour
       break;
   }
   if (!taken) {
-    std::lock_guard lock(Server().EngineLock());
-    std::fprintf(stderr, "locked %d, ban list:", Server().Locked ? 1 : 0);
-    for (const auto& entry : Server().BanList)
+    std::fprintf(stderr, "locked %d, ban list:", Server().IsLocked() ? 1 : 0);
+    for (const auto& entry : Server().BanList())
       std::fprintf(stderr, " [%s]", entry.c_str());
     std::fprintf(stderr, "\n");
   }
@@ -124,12 +125,8 @@ std::unique_ptr<Testing::TLineClient> Open(TState state, const std::string& sour
     PrintPrevious();
     Require(false, "the server answers");
   }
-  if (state == TState::Removed) {
-    std::lock_guard lock(Server().EngineLock());
-    const int index = Server().Clients.IndexOfNick("Fuzzer");
-    Require(index != -1, "the named record is there");
-    Server().DropClient(index);
-  }
+  if (state == TState::Removed)
+    Require(ServerU::TEngineProbe::Drop(Server(), "Fuzzer"), "the named record is there");
   return client;
 }
 

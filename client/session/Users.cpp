@@ -2,13 +2,14 @@
 
 #include <stdexcept>
 
+#include "Rights.h"
 #include "TextCase.h"
 
 namespace KlientU {
 
 std::uint8_t RightsFromDigit(int digit)
 {
-  return digit == 0 || digit == 2 ? static_cast<std::uint8_t>(digit) : 1;
+  return static_cast<std::uint8_t>(Protocol::RightsFromDigit(digit));
 }
 
 int TUsers::Add(const TUser& user)

@@ -34,11 +34,10 @@ void TToolsServer::ListenToEngine(bool listen)
 {
   // Without a window the queue drops every line, and the engine builds a log text for each line
   // it reads only when somebody listens.
-  std::lock_guard engine(Server->EngineLock());
   if (listen)
-    Server->OnLog = [this](const std::string& text, int kind) { Log(text, kind); };
+    Server->SetLogHandler([this](const std::string& text, int kind) { Log(text, kind); });
   else
-    Server->OnLog = nullptr;
+    Server->SetLogHandler(nullptr);
 }
 
 void TToolsServer::AttachConsole(QObject* window)

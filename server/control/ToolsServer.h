@@ -71,9 +71,8 @@ private:
   void CommandDelete(const TConsoleCommand& command);
   void CommandKey(const TConsoleCommand& command);
   void CommandCryptPass(const TConsoleCommand& command);
-  void SetRights(const std::string& nick, std::uint8_t rights, const char* noticeTail);
-  // The record's index for a nick typed on the console, or -1 after reporting it unknown.
-  int FindNick(const std::string& nick);
+  // A nick that no record has is reported on the console (fixed line 2).
+  void ReportOutcome(ServerU::TOutcome outcome, const std::string& nick);
 
   std::mutex QueueLock;
   QObject* ConsoleWindow = nullptr;  // written on the GUI thread, read by Log anywhere

@@ -1,5 +1,5 @@
-// The console interpreter. Commands act on the engine directly, check no rights and name the
-// operator "System" in what the users see.
+// The console interpreter. Commands run the engine's operations with the host as the one who acts:
+// no rights are checked, and the users see "System" as the actor.
 #include <algorithm>
 #include <iterator>
 
@@ -9,12 +9,7 @@
 
 namespace ServerControl {
 
-using ServerU::TNotice;
-
-namespace {
-const std::string System = "System";
-const std::string Separator = "$#@";
-}  // namespace
+using ServerU::TOutcome;
 
 struct TToolsServer::TCommandRow {
   const char* Word;
@@ -44,12 +39,10 @@ void TToolsServer::Execute(const std::string& commandLine)
   (this->*row->Run)(command);
 }
 
-int TToolsServer::FindNick(const std::string& nick)
+void TToolsServer::ReportOutcome(TOutcome outcome, const std::string& nick)
 {
-  const int index = Server->Clients.IndexOfNick(nick);
-  if (index == -1)
+  if (outcome == TOutcome::UnknownNick)
     Report(2, nick);
-  return index;
 }
 
 void TToolsServer::CommandBroadcast(const TConsoleCommand& command)
@@ -61,24 +54,21 @@ void TToolsServer::CommandBroadcast(const TConsoleCommand& command)
 
 void TToolsServer::CommandSysmsg(const TConsoleCommand& command)
 {
-  Server->SystemNotice(command.Argument, -1);
+  Server->SystemNotice(command.Argument);
   Report(3, command.Argument);
 }
 
 void TToolsServer::CommandRename(const TConsoleCommand& command)
 {
   const auto [oldNick, newNick] = SplitRenameArgument(command.Argument);
-  std::lock_guard lock(Server->EngineLock());
-  const int index = FindNick(oldNick);
-  if (index == -1)
-    return;
-  Server->ChangeNick(index, newNick);
-  Log("Klient " + oldNick + " rename to " + newNick, 3);
+  const TOutcome outcome = Server->Rename(oldNick, newNick);
+  ReportOutcome(outcome, oldNick);
+  if (outcome == TOutcome::Done)
+    Log("Klient " + oldNick + " rename to " + newNick, 3);
 }
 
 void TToolsServer::CommandSetPort(const TConsoleCommand& command)
 {
-  // The engine moves its listener on its own thread and must not find this one holding its lock.
   Server->SetPort(ReadConsolePort(command.Argument, 0));
   Report(1, command.Argument);
 }
@@ -88,84 +78,49 @@ void TToolsServer::CommandGetPort(const TConsoleCommand&)
   Report(1, std::to_string(Server->GetPort()));
 }
 
-void TToolsServer::SetRights(const std::string& nick, std::uint8_t rights, const char* noticeTail)
-{
-  std::lock_guard lock(Server->EngineLock());
-  const int index = FindNick(nick);
-  if (index == -1)
-    return;
-  ServerU::TKlient& record = Server->Clients.Item(index);
-  record.Rights = rights;
-  Server->SystemNotice(Protocol::Utf8ToCp1250("Uživatel ") + record.Nick + Protocol::Utf8ToCp1250(noticeTail), -1);
-}
-
 void TToolsServer::CommandOp(const TConsoleCommand& command)
 {
-  SetRights(command.Argument, 0, " je nyní admin");
+  ReportOutcome(Server->SetRights(command.Argument, Protocol::TRights::Admin), command.Argument);
 }
 
 void TToolsServer::CommandDeop(const TConsoleCommand& command)
 {
-  SetRights(command.Argument, 1, " už není admin");
+  ReportOutcome(Server->SetRights(command.Argument, Protocol::TRights::User), command.Argument);
 }
 
 void TToolsServer::CommandKlients(const TConsoleCommand&)
 {
-  std::lock_guard lock(Server->EngineLock());
-  Log(Protocol::Utf8ToCp1250("Počet klientů : ") + std::to_string(Server->Clients.Count()), 4);
-  for (int i = 0; i < Server->Clients.Count(); ++i) {
-    const ServerU::TKlient& record = Server->Clients.Item(i);
-    Log(record.Nick, 4);
-    Log(record.Connection ? record.Connection->PeerIP() : std::string("Fail Thread"), 4);
+  const std::vector<ServerU::TClientFacts> clients = Server->ClientList();
+  Log(Protocol::Utf8ToCp1250("Počet klientů : ") + std::to_string(clients.size()), 4);
+  for (const ServerU::TClientFacts& client : clients) {
+    Log(client.Nick, 4);
+    // The console has always spelt it with a capital T, unlike the engine's own text.
+    Log(client.Ip == ServerU::TConnection::UnknownPeer ? std::string("Fail Thread") : client.Ip, 4);
     Log("-------", 4);
   }
 }
 
 void TToolsServer::CommandBanList(const TConsoleCommand&)
 {
-  std::lock_guard lock(Server->EngineLock());
-  Log("Ban seznam : " + std::to_string(Server->BanList.size()), 4);
-  for (const std::string& entry : Server->BanList)
+  const std::vector<std::string> entries = Server->BanList();
+  Log("Ban seznam : " + std::to_string(entries.size()), 4);
+  for (const std::string& entry : entries)
     Log(entry, 4);
 }
 
 void TToolsServer::CommandBan(const TConsoleCommand& command)
 {
-  std::lock_guard lock(Server->EngineLock());
-  if (Server->IsBanned(command.Argument))
-    return;
-  Server->BanList.push_back(command.Argument);
-  Server->Announce(TNotice::Banned, command.Argument + Separator + System, -1);
-  if (const int index = Server->Clients.IndexOfNick(command.Argument); index != -1)
-    if (const ServerU::TConnectionPtr connection = Server->Clients.Item(index).Connection)
-      Server->CloseClient(connection);
+  Server->Ban(command.Argument);
 }
 
 void TToolsServer::CommandDeban(const TConsoleCommand& command)
 {
-  std::lock_guard lock(Server->EngineLock());
-  auto& banList = Server->BanList;
-  const auto entry = std::find_if(banList.begin(), banList.end(),
-                                  [&](const std::string& e) { return Protocol::SameTextAnsi(e, command.Argument); });
-  if (entry == banList.end()) {
-    Report(2, command.Argument);
-    return;
-  }
-  banList.erase(entry);
-  Server->Announce(TNotice::Unbanned, command.Argument + Separator + System, -1);
+  ReportOutcome(Server->Unban(command.Argument), command.Argument);
 }
 
 void TToolsServer::CommandKick(const TConsoleCommand& command)
 {
-  std::lock_guard lock(Server->EngineLock());
-  const int index = FindNick(command.Argument);
-  if (index == -1)
-    return;
-  // The notice may cost a record its connection (a failed write), so the connection is taken first.
-  const ServerU::TConnectionPtr connection = Server->Clients.Item(index).Connection;
-  Server->Announce(TNotice::Kicked, command.Argument + Separator + System, -1);
-  if (connection)
-    Server->CloseClient(connection);
+  ReportOutcome(Server->Kick(command.Argument), command.Argument);
 }
 
 void TToolsServer::CommandPing(const TConsoleCommand&)
@@ -175,24 +130,17 @@ void TToolsServer::CommandPing(const TConsoleCommand&)
 
 void TToolsServer::CommandSetTopic(const TConsoleCommand& command)
 {
-  std::lock_guard lock(Server->EngineLock());
-  Server->Topic = "(" + command.Argument + ")";
-  Server->Announce(TNotice::TopicSet, System + Separator + command.Argument, -1);
+  Server->SetTopic(command.Argument);
 }
 
 void TToolsServer::CommandDelete(const TConsoleCommand& command)
 {
-  std::lock_guard lock(Server->EngineLock());
-  const int index = FindNick(command.Argument);
-  if (index != -1)
-    Server->Clients.Delete(index);
+  ReportOutcome(Server->Delete(command.Argument), command.Argument);
 }
 
 void TToolsServer::CommandKey(const TConsoleCommand&)
 {
-  std::lock_guard lock(Server->EngineLock());
-  Server->Locked = !Server->Locked;
-  Server->Announce(Server->Locked ? TNotice::Locked : TNotice::Unlocked, System, -1);
+  Server->ToggleLock();
 }
 
 void TToolsServer::CommandCryptPass(const TConsoleCommand& command)

@@ -1,91 +1,75 @@
 #include "ItemKlient.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "TextCase.h"
 
 namespace ServerU {
 
-int TItemKlient::Add(TConnectionPtr connection)
+TClient TItemKlient::Add(TConnectionPtr connection)
 {
   auto record = std::make_shared<TKlient>(std::move(connection));
-  record->OnSendError = [this](TKlient& failed) {
-    const int index = IndexOf(&failed);
-    if (index != -1 && OnClientError)
-      OnClientError(*this, index);
-  };
-  ByConnection[record->Connection.get()] = Count();
-  Records.push_back(std::move(record));
-  return Count();
+  if (record->Connection)
+    ByConnection[record->Connection.get()] = record;
+  List.push_back(record);
+  return record;
 }
 
-void TItemKlient::CheckIndex(int index) const
+const TClient& TItemKlient::Item(int index) const
 {
   if (index < 0 || index >= Count())
     throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+  return List[index];
 }
 
-TKlient& TItemKlient::Item(int index) const
+void TItemKlient::Remove(const TClient& record)
 {
-  CheckIndex(index);
-  return *Records[index];
-}
-
-TItemKlient::TRecord TItemKlient::Record(int index) const
-{
-  CheckIndex(index);
-  return Records[index];
-}
-
-void TItemKlient::Delete(int index)
-{
-  CheckIndex(index);
-  Records[index]->Removed = true;
-  Records.erase(Records.begin() + index);
-  Reindex();
+  if (record->Removed)
+    return;
+  record->Removed = true;
+  if (record->Connection)
+    ByConnection.erase(record->Connection.get());
+  else  // it let go of its connection after a failed write: only its entry still knows which
+    std::erase_if(ByConnection, [&](const auto& entry) { return entry.second == record; });
+  std::erase(List, record);
 }
 
 void TItemKlient::Clear()
 {
-  for (const auto& record : Records)
+  for (const auto& record : List)
     record->Removed = true;
-  Records.clear();
+  List.clear();
   ByConnection.clear();
 }
 
-void TItemKlient::Reindex()
+TClient TItemKlient::FindConnection(const TConnection* connection) const
 {
-  ByConnection.clear();
-  for (int i = 0; i < Count(); ++i)
-    if (Records[i]->Connection)
-      ByConnection[Records[i]->Connection.get()] = i;
-}
-
-int TItemKlient::IndexOfConnection(const TConnection* connection) const
-{
-  if (connection == nullptr)
-    return -1;
   const auto found = ByConnection.find(connection);
   // A record whose write failed has let go of its connection and is no longer found by it.
-  if (found == ByConnection.end() || Records[found->second]->Connection.get() != connection)
-    return -1;
+  if (found == ByConnection.end() || found->second->Connection.get() != connection)
+    return nullptr;
   return found->second;
+}
+
+TClient TItemKlient::FindNick(std::string_view nick) const
+{
+  const int index = IndexOfNick(nick);
+  return index == -1 ? nullptr : List[index];
 }
 
 int TItemKlient::IndexOfNick(std::string_view nick) const
 {
-  for (int i = 0; i < Count(); ++i)
-    if (Protocol::SameTextAscii(Records[i]->Nick, nick))
-      return i;
-  return -1;
+  const auto found =
+      std::find_if(List.begin(), List.end(), [&](const TClient& r) { return Protocol::SameTextAscii(r->Nick, nick); });
+  return found == List.end() ? -1 : static_cast<int>(found - List.begin());
 }
 
 int TItemKlient::IndexOf(const TKlient* record) const
 {
-  for (int i = 0; i < Count(); ++i)
-    if (Records[i].get() == record)
-      return i;
-  return -1;
+  const auto found = std::find_if(List.begin(), List.end(), [&](const TClient& r) { return r.get() == record; });
+  return found == List.end() ? -1 : static_cast<int>(found - List.begin());
 }
 
 }  // namespace ServerU

@@ -1,8 +1,7 @@
 #pragma once
-// The registry of accepted connections, in the order they were accepted. Indexes shift when a
-// record is deleted: an index is valid only until the next Delete. Used under the engine lock only.
-#include <functional>
-#include <memory>
+// The registry of accepted connections, in the order they were accepted. Used under the engine
+// lock only. Records go out as handles (TClient), which stay valid whatever is removed meanwhile;
+// an index is only how the host's windows and the console's listings name a position.
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -13,35 +12,28 @@ namespace ServerU {
 
 class TItemKlient {
 public:
-  using TRecord = std::shared_ptr<TKlient>;
-
-  // Creates a record for the connection and appends it; returns the new count.
-  int Add(TConnectionPtr connection);
-  int Count() const { return static_cast<int>(Records.size()); }
+  // Creates a record for the connection and appends it.
+  TClient Add(TConnectionPtr connection);
+  int Count() const { return static_cast<int>(List.size()); }
   // Throws std::out_of_range("List index out of bounds (N)") for a bad index.
-  TKlient& Item(int index) const;
-  // The same record, shared, for work that sends (a send may remove records and shift indexes).
-  TRecord Record(int index) const;
-  void Delete(int index);
-  int IndexOfConnection(const TConnection* connection) const;
+  const TClient& Item(int index) const;
+  // Marks the record removed and lets go of it; nothing happens for a record already removed.
+  void Remove(const TClient& record);
+  // The record reading from this connection; empty when none does (any more).
+  TClient FindConnection(const TConnection* connection) const;
   // First record whose nick equals `nick` in ASCII-folded case; server-made nicks are searched too.
+  TClient FindNick(std::string_view nick) const;
   int IndexOfNick(std::string_view nick) const;
+  // The record's position, or -1 when it was removed.
   int IndexOf(const TKlient* record) const;
-
-  // The records as they stand, for a walk that must survive removals made during it.
-  std::vector<TRecord> Snapshot() const { return Records; }
+  // The records as they stand. A walk that may remove records walks a copy instead.
+  const std::vector<TClient>& Records() const { return List; }
   void Clear();
 
-  // Raised with the record's index when its write failed.
-  std::function<void(TItemKlient&, int)> OnClientError;
-
 private:
-  void CheckIndex(int index) const;
-  void Reindex();
-
-  std::vector<TRecord> Records;
+  std::vector<TClient> List;
   // Every line read looks its record up by connection; a map keeps that off the O(clients) path.
-  std::unordered_map<const TConnection*, int> ByConnection;
+  std::unordered_map<const TConnection*, TClient> ByConnection;
 };
 
 }  // namespace ServerU

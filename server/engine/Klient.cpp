@@ -1,8 +1,9 @@
 #include "Klient.h"
 
 #include <random>
+#include <utility>
 
-#include "CodePage.h"
+#include "LineCodes.h"
 
 namespace ServerU {
 namespace {
@@ -18,7 +19,8 @@ std::string ServerMadeNick()
 TKlient::TKlient(TConnectionPtr connection)
     : Connection(std::move(connection)),
       Nick(ServerMadeNick()),
-      Rights(Connection && Connection->PeerIP() == "127.0.0.1" ? 2 : 1)
+      Rights(Connection && Connection->PeerIP() == Protocol::LoopbackAddress ? Protocol::TRights::Server
+                                                                             : Protocol::TRights::User)
 {}
 
 void TKlient::SetNick(const std::string& nick)
@@ -28,48 +30,26 @@ void TKlient::SetNick(const std::string& nick)
   Named = true;
 }
 
-void TKlient::Send(const TShared& line)
+bool TKlient::Send(const TShared& line)
 {
   if (!Connection)
-    return;
+    return true;
   const bool queued = Pending ? Connection->WriteShared(Pending, line) : Connection->WriteShared(line);
   Pending = line;
   if (!queued)
     LoseConnection();
+  return queued;
 }
 
 void TKlient::LoseConnection()
 {
-  const TConnectionPtr failed = std::move(Connection);
-  Connection.reset();
-  if (failed)
+  if (const TConnectionPtr failed = std::exchange(Connection, nullptr))
     failed->Abort();
-  if (OnSendError)
-    OnSendError(*this);
 }
 
 std::string TKlient::PeerIP() const
 {
   return Connection ? Connection->PeerIP() : std::string(TConnection::UnknownPeer);
-}
-
-int RightsDigit(std::uint8_t rights)
-{
-  return rights == 1 || rights == 2 ? rights : 0;
-}
-
-std::string RightsName(std::uint8_t rights)
-{
-  switch (rights) {
-  case 0:
-    return "Admin";
-  case 1:
-    return Protocol::Utf8ToCp1250("Uživatel");
-  case 2:
-    return "Server";
-  default:
-    return "Unknow";
-  }
 }
 
 }  // namespace ServerU

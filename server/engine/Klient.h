@@ -1,10 +1,11 @@
 #pragma once
 // The server's record of one accepted connection.
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 
 #include "Connection.h"
+#include "Rights.h"
 
 namespace ServerU {
 
@@ -15,11 +16,12 @@ public:
   // Takes the nick and with it a place in the chat; never undone.
   void SetNick(const std::string& nick);
   // Writes the pending line again when there is one, then `line` (scrambled and framed), which
-  // becomes the pending line. A write that fails clears Connection, closes it and raises
-  // OnSendError; it never throws. Nothing happens without a connection.
-  void Send(const TShared& line);
+  // becomes the pending line. False when the write failed: the record has then let go of its
+  // connection and closed it, and its owner removes it once the walk in progress is over. Never
+  // throws; without a connection nothing happens and the answer is true.
+  [[nodiscard]] bool Send(const TShared& line);
   void Acknowledge() { Pending.reset(); }
-  // A write to the connection failed: lets go of it, closes it and raises OnSendError.
+  // Lets go of the connection and closes it at once.
   void LoseConnection();
 
   // Peer address, or "Fail thread" without a connection.
@@ -28,20 +30,18 @@ public:
   TConnectionPtr Connection;  // not owned: the io thread's; empty once a write failed
   std::string Nick;
   TShared Pending;  // as it went out; empty once acknowledged
-  std::function<void(TKlient&)> OnSendError;
-  std::uint8_t Rights;
+  Protocol::TRights Rights;
   bool Named = false;
   bool Announced = false;
   std::int32_t MissedPings = 0;
   bool CanHost = false;
   bool Successor = false;
-  // Set when the registry lets go of the record, so a walk over a snapshot can skip it.
+  // Set when the registry lets go of the record: a handle kept past that (a walk's snapshot, a
+  // removal posted for later) sees that it is gone.
   bool Removed = false;
 };
 
-// Rights 1 and 2 are written as themselves; anything else reads as admin.
-int RightsDigit(std::uint8_t rights);
-// "Admin", "Uživatel", "Server", else "Unknow" (Windows-1250).
-std::string RightsName(std::uint8_t rights);
+// A record as the engine passes it around: it stays valid however the registry changes meanwhile.
+using TClient = std::shared_ptr<TKlient>;
 
 }  // namespace ServerU

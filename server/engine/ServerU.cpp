@@ -1,12 +1,13 @@
 #include "ServerU.h"
 
+#include <algorithm>
 #include <chrono>
-#include <future>
 #include <stdexcept>
 
 #include "BooleanText.h"
 #include "DateTimeText.h"
 #include "Fields.h"
+#include "LineCodes.h"
 #include "Scramble.h"
 #include "TextCase.h"
 
@@ -19,6 +20,7 @@ TServer::TServer(TServerConfig config)
       Discovery(Io),
       PingTimer(Io),
       AcceptRetry(Io),
+      ConfiguredPort(Config.TcpPort),
       HostAddress(LocalAddress())
 {
   std::error_code error;
@@ -31,11 +33,18 @@ TServer::TServer(TServerConfig config)
     throw std::runtime_error("Cannot bind UDP port " + std::to_string(Config.ServerUdpPort) +
                              " for server discovery: " + error.message());
   UdpPort = Discovery.local_endpoint().port();
-  SendDatagram("Activate", Config.ClientUdpPort);
+  SendDatagram(Protocol::ServerStarted, Config.ClientUdpPort);
 
   // Without a listener the engine still runs; the operator can move it to a free port.
-  StartListening(11);
-  Clients.OnClientError = [this](TItemKlient& registry, int index) { ClientFailed(registry, index); };
+  const std::error_code listening = Listen(Listener, Config.TcpPort, 11);
+  if (!listening) {
+    ListeningPort = Listener.local_endpoint().port();
+    DoAccept();
+  }
+  {
+    std::lock_guard lock(Lock);
+    ListenerStatus(ListenStatus(Listener, Config.TcpPort, listening));
+  }
 
   DoReceiveDatagram();
   RestartPingTimer();
@@ -58,7 +67,7 @@ TServer::~TServer()
   std::vector<TConnectionPtr> open;
   {
     std::lock_guard lock(Lock);
-    Broadcast("SDW");
+    Broadcast(std::string(Protocol::Code::Shutdown));
     ShuttingDown = true;
     for (const auto& weak : Live)
       if (auto connection = weak.lock()) {
@@ -85,39 +94,44 @@ TServer::~TServer()
   open.clear();
   std::lock_guard lock(Lock);
   Relays.clear();
-  Clients.Clear();
+  State.Clients.Clear();
+}
+
+void TServer::SetLogHandler(TLogHandler handler)
+{
+  std::lock_guard lock(Lock);
+  OnLog = std::move(handler);
 }
 
 // ---- listener
 
-std::error_code TServer::StartListening(int attempts)
+std::error_code TServer::Listen(asio::ip::tcp::acceptor& listener, std::uint16_t port, int attempts)
 {
-  const asio::ip::tcp::endpoint endpoint(asio::ip::address_v4::any(), static_cast<std::uint16_t>(Config.TcpPort));
+  const asio::ip::tcp::endpoint endpoint(asio::ip::address_v4::any(), port);
   std::error_code error;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     error.clear();
-    Listener.close(error);
-    Listener.open(endpoint.protocol(), error);
+    listener.close(error);
+    listener.open(endpoint.protocol(), error);
     if (!error)
-      Listener.set_option(asio::socket_base::reuse_address(true), error);
+      listener.set_option(asio::socket_base::reuse_address(true), error);
     if (!error)
-      Listener.bind(endpoint, error);
+      listener.bind(endpoint, error);
     if (!error)
-      Listener.listen(asio::socket_base::max_listen_connections, error);
-    if (!error) {
-      ListeningPort = Listener.local_endpoint().port();
-      std::lock_guard lock(Lock);
-      ListenerStatus("Listening on TCP port " + std::to_string(ListeningPort.load()));
-      DoAccept();
+      listener.listen(asio::socket_base::max_listen_connections, error);
+    if (!error)
       return {};
-    }
   }
   std::error_code ignored;
-  Listener.close(ignored);
-  ListeningPort = 0;
-  std::lock_guard lock(Lock);
-  ListenerStatus("Cannot listen on TCP port " + std::to_string(Config.TcpPort) + ": " + error.message());
+  listener.close(ignored);
   return error;
+}
+
+std::string TServer::ListenStatus(const asio::ip::tcp::acceptor& listener, std::uint16_t port, std::error_code error)
+{
+  if (error)
+    return "Cannot listen on TCP port " + std::to_string(port) + ": " + error.message();
+  return "Listening on TCP port " + std::to_string(listener.local_endpoint().port());
 }
 
 void TServer::DoAccept()
@@ -146,55 +160,61 @@ void TServer::DoAccept()
 int TServer::GetPort() const
 {
   const int port = ListeningPort;
-  return port != 0 ? port : Config.TcpPort;
+  return port != 0 ? port : ConfiguredPort.load();
 }
 
 void TServer::SetPort(int port)
 {
   if (port < 0 || port > 65535)
     throw std::invalid_argument("Not a port number: " + std::to_string(port));
-  const auto move = [this, port] {
-    std::lock_guard lock(Lock);
+  const auto wanted = static_cast<std::uint16_t>(port);
+  // The same port stays bound: only the clients are let go.
+  std::shared_ptr<asio::ip::tcp::acceptor> listener;
+  if (port == 0 || port != ListeningPort) {
+    listener = std::make_shared<asio::ip::tcp::acceptor>(Io);
+    const std::error_code error = Listen(*listener, wanted, 1);
+    // Logged by the io thread: this thread may not take the engine lock (a log handler calls
+    // from under it), and it waits for nothing there.
+    asio::post(Io, [this, status = ListenStatus(*listener, wanted, error)] {
+      std::lock_guard lock(Lock);
+      ListenerStatus(status);
+    });
+    if (error)
+      throw std::system_error(error, "Cannot listen on TCP port " + std::to_string(port));
+    ListeningPort = listener->local_endpoint().port();
+  }
+  ConfiguredPort = port;
+  asio::post(Io, [this, listener] { MoveListener(listener); });
+}
+
+void TServer::MoveListener(std::shared_ptr<asio::ip::tcp::acceptor> listener)
+{
+  std::lock_guard lock(Lock);
+  if (ShuttingDown)
+    return;
+  if (listener) {
     std::error_code ignored;
     Listener.close(ignored);
-    ListeningPort = 0;
-    // The read side of each connection then ends and runs the usual disconnect handling.
-    for (const auto& weak : Live)
-      if (auto connection = weak.lock())
-        connection->Abort();
-    Config.TcpPort = static_cast<std::uint16_t>(port);
-    if (const std::error_code error = StartListening(1))
-      throw std::system_error(error, "Cannot listen on TCP port " + std::to_string(port));
-  };
-  if (Io.get_executor().running_in_this_thread()) {
-    move();
-    return;
+    Listener = std::move(*listener);
+    DoAccept();
   }
-  // The listener belongs to the io thread; wait there for the outcome.
-  auto done = std::make_shared<std::promise<void>>();
-  auto outcome = done->get_future();
-  asio::post(Io, [move, done] {
-    try {
-      move();
-      done->set_value();
-    } catch (...) {
-      done->set_exception(std::current_exception());
-    }
-  });
-  outcome.get();
+  // The read side of each connection then ends and runs the usual disconnect handling.
+  for (const auto& weak : Live)
+    if (auto connection = weak.lock())
+      connection->Abort();
 }
 
 void TServer::ListenerConnect(asio::ip::tcp::socket socket)
 {
   auto connection = std::make_shared<TConnection>(std::move(socket), static_cast<TConnectionEvents&>(*this), Config);
-  if (IsBanned(connection->PeerIP()) || Locked) {
+  if (IsBanned(connection->PeerIP()) || State.Locked) {
     connection->Abort();
     return;
   }
   std::erase_if(Live, [](const auto& weak) { return weak.expired(); });
   Live.push_back(connection);
   Log("Connect:" + connection->PeerIP(), 1);
-  Clients.Add(connection);
+  State.Clients.Add(connection);
   connection->Start();
 }
 
@@ -205,9 +225,8 @@ void TServer::ListenerStatus(const std::string& text)
 
 void TServer::ListenerDisconnect(const TConnectionPtr& connection)
 {
-  const int index = Clients.IndexOfConnection(connection.get());
-  if (index != -1)
-    DropClient(index);
+  if (const TClient record = State.Clients.FindConnection(connection.get()))
+    DropClient(record);
 }
 
 // ---- connection events
@@ -263,17 +282,43 @@ void TServer::ConnectionEnded(const TConnectionPtr& connection, std::error_code 
 void TServer::ConnectionWriteFailed(const TConnectionPtr& connection)
 {
   std::lock_guard lock(Lock);
-  if (!ShuttingDown)
-    WriteFailed(connection);
+  if (ShuttingDown)
+    return;
+  const TClient record = State.Clients.FindConnection(connection.get());
+  if (!record) {
+    connection->Abort();
+    return;
+  }
+  // No walk is running here: the record goes at once.
+  record->LoseConnection();
+  ClientFailed(record);
 }
 
 void TServer::WriteFailed(const TConnectionPtr& connection)
 {
-  const int index = Clients.IndexOfConnection(connection.get());
-  if (index == -1)
+  const TClient record = State.Clients.FindConnection(connection.get());
+  if (!record) {
     connection->Abort();
-  else
-    Clients.Item(index).LoseConnection();
+    return;
+  }
+  record->LoseConnection();
+  ScheduleRemoval(record);
+}
+
+void TServer::ScheduleRemoval(const TClient& record)
+{
+  asio::post(Io, [this, record] {
+    std::lock_guard lock(Lock);
+    if (!ShuttingDown && !record->Removed)
+      ClientFailed(record);
+  });
+}
+
+void TServer::ClientFailed(const TClient& record)
+{
+  if (record->Named)
+    Announce(TNotice::ConnectError, record->Nick, nullptr);
+  DropClient(record);
 }
 
 // ---- one line
@@ -281,124 +326,133 @@ void TServer::WriteFailed(const TConnectionPtr& connection)
 void TServer::ListenerExecute(const TConnectionPtr& connection, const std::string& read)
 {
   // A topic probe is answered before anything is unscrambled, so it works whatever our key.
-  if (Protocol::SameTextAscii(read, "GTT"))
+  if (Protocol::SameTextAscii(read, Protocol::Code::Topic))
     WriteDirect(connection, TopicText());
   if (IsBanned(connection->PeerIP())) {
-    CloseClient(connection);
+    CloseConnection(connection);
     return;
   }
-  const std::string line = Protocol::Scramble(read, Key, Protocol::TDirection::Back);
+  const std::string line = Protocol::Scramble(read, State.Key, Protocol::TDirection::Back);
   const Protocol::TLine parsed = Protocol::ParseLine(line);
   // Texts for the log are built only when somebody reads them: this runs for every line read.
   if (OnLog)
     Log(connection->PeerIP() + " : " + line, 0);
-  Dispatch(connection, Clients.IndexOfConnection(connection.get()), parsed.Code, parsed.Payload);
+  Dispatch(connection, State.Clients.FindConnection(connection.get()), parsed.Code, parsed.Payload);
 }
 
 struct TServer::TDispatchRow {
   enum TNeeds { NamedRecord, Record, Nothing };
   std::string_view Code;
   TNeeds Needs;
-  void (TServer::*Handler)(const TConnectionPtr&, int, const std::string&);
+  THandler Handler;
 };
 
-void TServer::Dispatch(const TConnectionPtr& connection, int index, const std::string& code, const std::string& payload)
+void TServer::Dispatch(const TConnectionPtr& connection, const TClient& record, const std::string& code,
+                       const std::string& payload)
 {
+  namespace C = Protocol::Code;
   using R = TDispatchRow;
   static constexpr R Rows[] = {
-      {"MSG", R::NamedRecord, &TServer::OnMessage}, {"RPL", R::Record, &TServer::OnAcknowledge},
-      {"GTL", R::Record, &TServer::OnOldList},      {"GL2", R::Record, &TServer::OnList},
-      {"STN", R::Record, &TServer::OnNick},         {"SPT", R::NamedRecord, &TServer::OnWhisper},
-      {"CMD", R::Record, &TServer::OnCommand},      {"POG", R::Record, &TServer::OnPong},
-      {"SFE", R::Record, &TServer::OnFile},         {"RCS", R::Record, &TServer::OnCanHost},
-      {"PIG", R::Record, &TServer::OnPing},         {"GTT", R::Nothing, &TServer::OnTopic},
-      {"CBE", R::Record, &TServer::OnPluginData},   {"GVR", R::Nothing, &TServer::OnVersion},
+      {C::Message, R::NamedRecord, &TServer::OnMessage},
+      {C::Acknowledge, R::Record, &TServer::OnAcknowledge},
+      {C::OldList, R::Record, &TServer::OnOldList},
+      {C::List, R::Record, &TServer::OnList},
+      {C::SetNick, R::Record, &TServer::OnNick},
+      {C::Whisper, R::NamedRecord, &TServer::OnWhisper},
+      {C::Command, R::Record, &TServer::OnCommand},
+      {C::Pong, R::Record, &TServer::OnPong},
+      {C::File, R::Record, &TServer::OnFile},
+      {C::CanHost, R::Record, &TServer::OnCanHost},
+      {C::Ping, R::Record, &TServer::OnPing},
+      {C::Topic, R::Nothing, &TServer::OnTopic},
+      {C::PluginData, R::Record, &TServer::OnPluginData},
+      {C::Version, R::Nothing, &TServer::OnVersion},
   };
   for (const R& row : Rows) {
     if (row.Code != code)
       continue;
-    if (row.Needs == R::NamedRecord && (index == -1 || !Clients.Item(index).Named))
+    if (row.Needs == R::NamedRecord && (!record || !record->Named))
       return;
-    if (row.Needs == R::Record && index == -1) {
+    if (row.Needs == R::Record && !record) {
       // A line from a connection whose record was removed (ping time-out, the operator).
       connection->Close();
       return;
     }
-    (this->*row.Handler)(connection, index, payload);
+    (this->*row.Handler)(connection, record, payload);
     return;
   }
 }
 
-void TServer::OnMessage(const TConnectionPtr&, int index, const std::string& payload)
+void TServer::OnMessage(const TConnectionPtr&, const TClient& record, const std::string& payload)
 {
-  RelayMessage(index, payload);
+  RelayMessage(record, payload);
 }
 
-void TServer::OnAcknowledge(const TConnectionPtr&, int index, const std::string&)
+void TServer::OnAcknowledge(const TConnectionPtr&, const TClient& record, const std::string&)
 {
-  Clients.Item(index).Acknowledge();
+  record->Acknowledge();
 }
 
-void TServer::OnOldList(const TConnectionPtr&, int index, const std::string&)
+void TServer::OnOldList(const TConnectionPtr&, const TClient& record, const std::string&)
 {
-  SendUserList(index, false);
+  SendUserList(record, false);
 }
 
-void TServer::OnList(const TConnectionPtr&, int index, const std::string&)
+void TServer::OnList(const TConnectionPtr&, const TClient& record, const std::string&)
 {
-  SendUserList(index, true);
+  SendUserList(record, true);
 }
 
-void TServer::OnNick(const TConnectionPtr&, int index, const std::string& payload)
+void TServer::OnNick(const TConnectionPtr&, const TClient& record, const std::string& payload)
 {
-  ChangeNick(index, payload);
+  ChangeNick(record, payload);
 }
 
-void TServer::OnWhisper(const TConnectionPtr&, int index, const std::string& payload)
+void TServer::OnWhisper(const TConnectionPtr&, const TClient& record, const std::string& payload)
 {
-  RelayWhisper(payload, index, Clients.IndexOfNick(Protocol::SplitField(payload).First));
+  RelayWhisper(payload, record, State.Clients.FindNick(Protocol::SplitField(payload).First));
 }
 
-void TServer::OnCommand(const TConnectionPtr&, int index, const std::string& payload)
+void TServer::OnCommand(const TConnectionPtr&, const TClient& record, const std::string& payload)
 {
-  ExecuteCommand(payload, index);
+  ExecuteCommand(payload, record);
 }
 
-void TServer::OnPong(const TConnectionPtr&, int index, const std::string&)
+void TServer::OnPong(const TConnectionPtr&, const TClient& record, const std::string&)
 {
-  Clients.Item(index).MissedPings = 0;
+  record->MissedPings = 0;
 }
 
-void TServer::OnFile(const TConnectionPtr& connection, int, const std::string& payload)
+void TServer::OnFile(const TConnectionPtr& connection, const TClient&, const std::string& payload)
 {
   const Protocol::TFields fields = Protocol::SplitField(payload);
   RelayFile(fields.First, connection, fields.Rest);
 }
 
-void TServer::OnCanHost(const TConnectionPtr&, int index, const std::string& payload)
+void TServer::OnCanHost(const TConnectionPtr&, const TClient& record, const std::string& payload)
 {
   const auto value = Protocol::ReadBoolean(payload);
   if (!value)
     throw std::invalid_argument("'" + payload + "' is not a valid Boolean value");
-  Clients.Item(index).CanHost = *value;
+  record->CanHost = *value;
 }
 
-void TServer::OnPing(const TConnectionPtr&, int index, const std::string&)
+void TServer::OnPing(const TConnectionPtr&, const TClient& record, const std::string&)
 {
-  Unicast("POG", index);
+  Unicast(std::string(Protocol::Code::Pong), record);
 }
 
-void TServer::OnTopic(const TConnectionPtr& connection, int, const std::string&)
+void TServer::OnTopic(const TConnectionPtr& connection, const TClient&, const std::string&)
 {
   WriteDirect(connection, TopicText());
 }
 
-void TServer::OnPluginData(const TConnectionPtr&, int index, const std::string& payload)
+void TServer::OnPluginData(const TConnectionPtr&, const TClient& record, const std::string& payload)
 {
-  RelayPluginData(payload, index);
+  RelayPluginData(payload, record);
 }
 
-void TServer::OnVersion(const TConnectionPtr& connection, int, const std::string&)
+void TServer::OnVersion(const TConnectionPtr& connection, const TClient&, const std::string&)
 {
   WriteDirect(connection, std::string(ServerVersion));
 }
@@ -413,7 +467,8 @@ void TServer::Log(const std::string& text, int kind)
 
 std::string TServer::TopicText() const
 {
-  return Topic.size() >= 2 ? Topic.substr(1, Topic.size() - 2) : std::string();
+  const std::string& topic = State.Topic;
+  return topic.size() >= 2 ? topic.substr(1, topic.size() - 2) : std::string();
 }
 
 void TServer::WriteDirect(const TConnectionPtr& connection, const std::string& line)
@@ -422,65 +477,61 @@ void TServer::WriteDirect(const TConnectionPtr& connection, const std::string& l
     WriteFailed(connection);
 }
 
-void TServer::Walk(const std::string& scrambled, const TKlient* except, bool namedOnly)
+void TServer::SendTo(const TClient& record, const TShared& line)
 {
-  BatchGap.store(WriteBatchGapFor(Clients.Count()).count(), std::memory_order_relaxed);
-  const TShared line = MakeShared(Protocol::FrameLine(scrambled));
-  for (const auto& record : Clients.Snapshot())
-    if (!record->Removed && record.get() != except && (record->Named || !namedOnly))
-      record->Send(line);
+  if (!record->Send(line))
+    ScheduleRemoval(record);
 }
 
-void TServer::Unicast(const std::string& line, int index)
+void TServer::Walk(const std::string& scrambled, const TKlient* except, bool namedOnly)
 {
-  std::lock_guard lock(Lock);
-  TKlient& record = Clients.Item(index);
+  const auto& records = State.Clients.Records();
+  BatchGap.store(WriteBatchGapFor(static_cast<int>(records.size())).count(), std::memory_order_relaxed);
+  const TShared line = MakeShared(Protocol::FrameLine(scrambled));
+  // A failed write only marks its record, so the registry holds still while it is walked.
+  for (const TClient& record : records)
+    if (record.get() != except && (record->Named || !namedOnly))
+      SendTo(record, line);
+}
+
+void TServer::Unicast(const std::string& line, const TClient& record)
+{
+  if (record->Removed)
+    return;
   if (OnLog)
-    Log("Unicast to " + record.PeerIP() + " : " + line, 2);
-  record.Send(MakeShared(Protocol::FrameLine(Protocol::Scramble(line, Key, Protocol::TDirection::Forward))));
+    Log("Unicast to " + record->PeerIP() + " : " + line, 2);
+  SendTo(record, MakeShared(Protocol::FrameLine(Protocol::Scramble(line, State.Key, Protocol::TDirection::Forward))));
 }
 
 void TServer::Broadcast(const std::string& line)
 {
-  std::lock_guard lock(Lock);
   if (OnLog)
     Log("Broadcast: " + line, 2);
-  Walk(Protocol::Scramble(line, Key, Protocol::TDirection::Forward), nullptr, true);
+  Walk(Protocol::Scramble(line, State.Key, Protocol::TDirection::Forward), nullptr, true);
 }
 
-void TServer::BroadcastExcept(const std::string& line, int index)
+void TServer::BroadcastExcept(const std::string& line, const TKlient* except)
 {
-  std::lock_guard lock(Lock);
-  const TKlient& except = Clients.Item(index);
   if (OnLog)
-    Log("Broadcast-" + except.Nick + ":" + line, 2);
-  Walk(Protocol::Scramble(line, Key, Protocol::TDirection::Forward), &except, false);
+    Log("Broadcast-" + (except ? except->Nick : std::string()) + ":" + line, 2);
+  Walk(Protocol::Scramble(line, State.Key, Protocol::TDirection::Forward), except, false);
 }
 
-void TServer::SystemNotice(const std::string& text, int index)
+void TServer::Notice(const std::string& text, const TClient& record)
 {
-  std::lock_guard lock(Lock);
-  const std::string tail = text + "$#@clRed$#@" + Protocol::WriteDateTime(Protocol::DateTimeNow());
-  if (index == -1)
-    Broadcast("MSGSystem:" + tail);
+  const std::string sep(Protocol::Separator);
+  const std::string system(Protocol::SystemNick);
+  const std::string tail = text + sep + "clRed" + sep + Protocol::WriteDateTime(Protocol::DateTimeNow());
+  if (!record)
+    Broadcast(std::string(Protocol::Code::Message) + system + ":" + tail);
   else
-    Unicast("SPTSystem$#@" + Clients.Item(index).Nick + "$#@" + tail, index);
-}
-
-void TServer::SetKey(const std::string& key)
-{
-  std::lock_guard lock(Lock);
-  Announce(TNotice::KeyChanged, "", -1);
-  Key = key;
+    Unicast(std::string(Protocol::Code::Whisper) + system + sep + record->Nick + sep + tail, record);
 }
 
 bool TServer::IsBanned(std::string_view text) const
 {
-  std::lock_guard lock(Lock);
-  for (const auto& entry : BanList)
-    if (Protocol::SameTextAnsi(entry, text))
-      return true;
-  return false;
+  return std::any_of(State.BanList.begin(), State.BanList.end(),
+                     [&](const std::string& entry) { return Protocol::SameTextAnsi(entry, text); });
 }
 
 // ---- discovery
@@ -517,12 +568,12 @@ void TServer::DoReceiveDatagram()
 
 void TServer::HandleDatagram(const asio::ip::udp::endpoint& sender)
 {
-  if (Locked)
+  if (State.Locked)
     return;
   const std::string ip = sender.address().to_string();
   Log("UDP incomming msg from " + ip, 4);
   if (sender.port() == Config.ClientUdpPort && !IsBanned(ip))
-    SendDatagram("SERVER", Config.ClientUdpPort);
+    SendDatagram(Protocol::ServerAnswer, Config.ClientUdpPort);
 }
 
 }  // namespace ServerU

@@ -3,13 +3,14 @@
 //
 // Threads: one io thread, owned by the engine, runs every socket handler (accepting, lines,
 // writes, discovery datagrams, the ping timer). The owner (console, settings dialog, tests) may
-// call any public operation from its own thread. One re-entrant engine lock guards the registry,
-// the ban list, the topic, the lock flag and the key: it is held for each handled event and taken
-// by every public operation. The owner takes EngineLock() itself to read or change Clients,
-// BanList, Topic or Locked directly.
+// call any public operation from its own thread. One engine lock (a plain mutex) guards the
+// registry, the ban list, the topic, the lock flag and the key; it is taken where a call enters
+// the engine (a handled event, a public operation) and never again inside: nothing in the engine
+// calls back into a public operation. A write that fails inside a walk over the clients only
+// marks its record; the removal is posted to the io thread and runs after the walk.
 //
-// OnLog is called with the engine lock held, on whichever thread did the work; it must not call
-// back into the engine.
+// The log handler is called with the engine lock held, on whichever thread did the work; it must
+// not call back into the engine.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "ItemKlient.h"
 #include "Notices.h"
 #include "RelayFile.h"
+#include "Rights.h"
 #include "ServerConfig.h"
 
 namespace ServerU {
@@ -41,69 +43,96 @@ inline constexpr std::size_t MaxRelayedText = 250;
 // MissedPings above this drops the record.
 inline constexpr int MaxMissedPings = 12;
 
+// What an administration operation came to.
+enum class TOutcome {
+  Done,
+  Unchanged,    // nothing to do: an entry already banned, rights already as asked
+  UnknownNick,  // no record has that nick (or no ban list entry that text)
+};
+
+// One record as the owner may see it.
+struct TClientFacts {
+  std::string Nick;
+  std::string Ip;  // "Fail thread" once its connection is gone
+  Protocol::TRights Rights = Protocol::TRights::User;
+  bool Named = false;
+  bool CanHost = false;
+  bool Successor = false;
+  bool Acknowledged = true;  // no line waits for its "RPL"
+  int MissedPings = 0;
+};
+
+// What the engine lock guards.
+struct TEngineState {
+  TItemKlient Clients;
+  std::vector<std::string> BanList;
+  std::string Topic;  // "(" + topic + ")", or empty when never set
+  bool Locked = false;
+  std::string Key;
+};
+
 class TServer final : private TConnectionEvents {
 public:
   // Binds the discovery port (throws std::runtime_error when it cannot), announces the server,
   // starts listening on TCP (up to 11 attempts) and the ping timer.
   explicit TServer(TServerConfig config = TServerConfig::FromEnvironment());
   // Sends "SDW" to every client with a nick, waits (bounded) until those lines are on the wire,
-  // then closes everything. Call without holding the engine lock.
+  // then closes everything.
   ~TServer();
   TServer(const TServer&) = delete;
   TServer& operator=(const TServer&) = delete;
 
-  std::recursive_mutex& EngineLock() { return Lock; }
+  void SetLogHandler(TLogHandler handler);
 
+  // The port listened on (the one asked for while none is). Any thread.
   int GetPort() const;
-  // Closes every connection (each handled as a disconnect) and listens on the new port. Throws when
-  // the port cannot be listened on. Call without holding the engine lock.
+  // Listens on the new port (0: any free one) and lets every client go (each handled as a
+  // disconnect). Throws when the port cannot be listened on; the old listener then stays. Any
+  // thread: it binds on the caller's thread and hands the rest to the io thread without waiting.
   void SetPort(int port);
   std::uint16_t DiscoveryPort() const { return UdpPort; }
   // Sends `text` as one datagram from the discovery socket to the broadcast address and `port`.
   void BroadcastDatagram(const std::string& text, std::uint16_t port);
+
+  // Administration by the host (console, settings dialog), whom the users see as "System". Each
+  // runs the one implementation the users' commands run too, with the host as the one who acts.
+  TOutcome Ban(const std::string& entry);
+  TOutcome Unban(const std::string& entry);
+  TOutcome Kick(const std::string& nick);
+  // The host sets rights whatever they were, and no "CHS" goes out.
+  TOutcome SetRights(const std::string& nick, Protocol::TRights rights);
+  void ToggleLock();
+  void SetTopic(const std::string& topic);
   // Announces the change to every client with the old key, then takes the new one.
   void SetKey(const std::string& key);
+  // Takes the nick for the record as if its client had asked for it.
+  TOutcome Rename(const std::string& nick, const std::string& newNick);
+  // Lets go of the record only: its connection stays open, as one without a record.
+  TOutcome Delete(const std::string& nick);
+  // Replaces the ban list as it stands, without a notice (the settings dialog's list).
+  void SetBanList(std::vector<std::string> entries);
+  // A notice from System to every client with a nick.
+  void SystemNotice(const std::string& text);
+  // One keep-alive cycle now; the timer starts again from here.
+  void PingAll();
 
-  // Send primitives. `line` is plain; it is scrambled with Key. An index is a position in Clients.
-  void Unicast(const std::string& line, int index);
-  void Broadcast(const std::string& line);
-  void BroadcastExcept(const std::string& line, int index);
-  // To one client as a whisper from System, or with index -1 to every client with a nick.
-  void SystemNotice(const std::string& text, int index);
+  // The records in registry order, the ban list, the topic without its parentheses, the lock flag.
+  std::vector<TClientFacts> ClientList() const;
+  std::vector<std::string> BanList() const;
+  std::string Topic() const;
+  bool IsLocked() const;
 
-  void RelayMessage(int sender, const std::string& payload);
-  void RelayWhisper(const std::string& payload, int sender, int addressee);
-  void RelayPluginData(const std::string& payload, int sender);
-
-  void DropClient(int index);
-  void CloseClient(const TConnectionPtr& connection);
-
-  static bool IsValidNick(std::string_view nick);
-  void ChangeNick(int index, const std::string& nick);
-  void SendUserList(int index, bool withCode);
-  void SendChecksum(int index);
   // First IPv4 address of this host's name; empty when it cannot be found.
   static std::string LocalAddress();
 
-  void ExecuteCommand(const std::string& payload, int sender);
-  void Announce(TNotice kind, const std::string& name, int target);
-
-  void PingAll();
-  void ChooseSuccessor();
-  void ClientFailed(TItemKlient& registry, int index);
-
-  // Ban list lookup, without regard to case (accented letters included).
-  bool IsBanned(std::string_view text) const;
-
-  // Guarded by the engine lock.
-  TItemKlient Clients;
-  TLogHandler OnLog;
-  std::vector<std::string> BanList;
-  std::string Topic;  // "(" + topic + ")", or empty when never set
-  bool Locked = false;
-  std::string Key;
-
 private:
+  friend class TEngineProbe;  // the tests' view of the state
+
+  // Who carries out an administration operation: a user (through "CMD") or the host.
+  struct TActor {
+    TClient User;  // empty for the host
+    std::string Name() const;
+  };
   // A file relay in progress: its temporary file and what the "SFE" line said.
   struct TRelay {
     std::unique_ptr<TRelayFile> File;
@@ -112,8 +141,9 @@ private:
     bool Failed = false;  // the file could not be written; the bytes are lost
   };
   struct TDispatchRow;
+  using THandler = void (TServer::*)(const TConnectionPtr&, const TClient&, const std::string&);
 
-  // Connection events (io thread).
+  // Connection events (io thread, no lock held).
   void ConnectionLine(const TConnectionPtr& connection, const std::string& line) override;
   void ConnectionRaw(const TConnectionPtr& connection, std::string_view bytes) override;
   void ConnectionEnded(const TConnectionPtr& connection, std::error_code error) override;
@@ -123,61 +153,90 @@ private:
     return std::chrono::microseconds(BatchGap.load(std::memory_order_relaxed));
   }
 
+  // Everything below runs with the engine lock held.
   void ListenerConnect(asio::ip::tcp::socket socket);
   void ListenerExecute(const TConnectionPtr& connection, const std::string& line);
   void ListenerDisconnect(const TConnectionPtr& connection);
   void ListenerStatus(const std::string& text);
-  void Dispatch(const TConnectionPtr& connection, int index, const std::string& code, const std::string& payload);
+  void Dispatch(const TConnectionPtr& connection, const TClient& record, const std::string& code,
+                const std::string& payload);
   void FailConnection(const TConnectionPtr& connection);
   void DisconnectQuietly(const TConnectionPtr& connection);
 
-  // Dispatch handlers.
-  void OnMessage(const TConnectionPtr&, int index, const std::string& payload);
-  void OnAcknowledge(const TConnectionPtr&, int index, const std::string& payload);
-  void OnOldList(const TConnectionPtr&, int index, const std::string& payload);
-  void OnList(const TConnectionPtr&, int index, const std::string& payload);
-  void OnNick(const TConnectionPtr&, int index, const std::string& payload);
-  void OnWhisper(const TConnectionPtr&, int index, const std::string& payload);
-  void OnCommand(const TConnectionPtr&, int index, const std::string& payload);
-  void OnPong(const TConnectionPtr&, int index, const std::string& payload);
-  void OnFile(const TConnectionPtr&, int index, const std::string& payload);
-  void OnCanHost(const TConnectionPtr&, int index, const std::string& payload);
-  void OnPing(const TConnectionPtr&, int index, const std::string& payload);
-  void OnTopic(const TConnectionPtr&, int index, const std::string& payload);
-  void OnPluginData(const TConnectionPtr&, int index, const std::string& payload);
-  void OnVersion(const TConnectionPtr&, int index, const std::string& payload);
+  // Dispatch handlers; the record is empty for a connection without one.
+  void OnMessage(const TConnectionPtr&, const TClient& record, const std::string& payload);
+  void OnAcknowledge(const TConnectionPtr&, const TClient& record, const std::string& payload);
+  void OnOldList(const TConnectionPtr&, const TClient& record, const std::string& payload);
+  void OnList(const TConnectionPtr&, const TClient& record, const std::string& payload);
+  void OnNick(const TConnectionPtr&, const TClient& record, const std::string& payload);
+  void OnWhisper(const TConnectionPtr&, const TClient& record, const std::string& payload);
+  void OnCommand(const TConnectionPtr&, const TClient& record, const std::string& payload);
+  void OnPong(const TConnectionPtr&, const TClient& record, const std::string& payload);
+  void OnFile(const TConnectionPtr&, const TClient& record, const std::string& payload);
+  void OnCanHost(const TConnectionPtr&, const TClient& record, const std::string& payload);
+  void OnPing(const TConnectionPtr&, const TClient& record, const std::string& payload);
+  void OnTopic(const TConnectionPtr&, const TClient& record, const std::string& payload);
+  void OnPluginData(const TConnectionPtr&, const TClient& record, const std::string& payload);
+  void OnVersion(const TConnectionPtr&, const TClient& record, const std::string& payload);
 
-  // Administration commands.
-  void CommandOp(int sender, const std::string& argument);
-  void CommandDeop(int sender, const std::string& argument);
-  void CommandBan(int sender, const std::string& argument);
-  void CommandDeban(int sender, const std::string& argument);
-  void CommandKick(int sender, const std::string& argument);
-  void CommandKey(int sender, const std::string& argument);
-  void CommandInfo(int sender, const std::string& argument);
-  void CommandTopic(int sender, const std::string& argument);
-  void SetRights(int sender, const std::string& argument, std::uint8_t from, std::uint8_t to, TNotice notice);
-
-  // Record-based sends: a record may be removed by a failed write anywhere in a walk.
+  // Send primitives. `line` is plain; it is scrambled with the key.
+  void Unicast(const std::string& line, const TClient& record);
+  void Broadcast(const std::string& line);
+  void BroadcastExcept(const std::string& line, const TKlient* except);
+  // To one client as a whisper from System, or without a record to every client with a nick.
+  void Notice(const std::string& text, const TClient& record);
+  void Announce(TNotice kind, const std::string& name, const TClient& target);
+  // Each record with a nick (or each record) but `except` gets the line.
   void Walk(const std::string& scrambled, const TKlient* except, bool namedOnly);
+  void SendTo(const TClient& record, const TShared& line);
   // Writes outside the pending-line rule, unscrambled (answers to "GTT" and "GVR").
   void WriteDirect(const TConnectionPtr& connection, const std::string& line);
   void WriteFailed(const TConnectionPtr& connection);
-  std::string TopicText() const;
+  // The record's write failed inside a walk: it goes once the walk is over.
+  void ScheduleRemoval(const TClient& record);
+  void ClientFailed(const TClient& record);
   void Log(const std::string& text, int kind);
+
+  void RelayMessage(const TClient& sender, const std::string& payload);
+  void RelayWhisper(const std::string& payload, const TClient& sender, const TClient& addressee);
+  void RelayPluginData(const std::string& payload, const TClient& sender);
+  void ChangeNick(const TClient& record, const std::string& nick);
+  void SendUserList(const TClient& record, bool withCode);
+  void SendChecksum(const TClient& record);
+  void DropClient(const TClient& record);
+  void CloseClient(const TClient& record);
+  void CloseConnection(const TConnectionPtr& connection);
+  bool IsBanned(std::string_view text) const;
+  std::string TopicText() const;
+
+  // The administration operations, whoever acts.
+  void ExecuteCommand(const std::string& payload, const TClient& sender);
+  void CommandInfo(const TClient& sender, const std::string& argument);
+  TOutcome BanBy(const TActor& actor, const std::string& entry);
+  TOutcome UnbanBy(const TActor& actor, const std::string& entry);
+  TOutcome KickBy(const TActor& actor, const std::string& nick);
+  TOutcome SetRightsBy(const TActor& actor, const std::string& nick, Protocol::TRights rights);
+  void ToggleLockBy(const TActor& actor);
+  void SetTopicBy(const TActor& actor, const std::string& topic);
+
+  void PingCycle();
+  void ChooseSuccessor();
 
   void RelayFile(const std::string& name, const TConnectionPtr& connection, const std::string& addressee);
   void FinishRelay(TRelay& relay, const TConnectionPtr& connection);
 
-  // Listens on Config.TcpPort, trying `attempts` times; reports the outcome as a status line.
-  std::error_code StartListening(int attempts);
+  // Io thread, no lock held.
+  // Any thread; no lock taken.
+  static std::error_code Listen(asio::ip::tcp::acceptor& listener, std::uint16_t port, int attempts);
+  static std::string ListenStatus(const asio::ip::tcp::acceptor& listener, std::uint16_t port, std::error_code error);
+  void MoveListener(std::shared_ptr<asio::ip::tcp::acceptor> listener);
   void DoAccept();
   void DoReceiveDatagram();
   void HandleDatagram(const asio::ip::udp::endpoint& sender);
   void SendDatagram(std::string_view text, std::uint16_t port);
   void RestartPingTimer();
 
-  TServerConfig Config;
+  TServerConfig Config;  // TcpPort: see ConfiguredPort
   asio::io_context Io;
   asio::executor_work_guard<asio::io_context::executor_type> Work;
   asio::ip::tcp::acceptor Listener;
@@ -187,15 +246,19 @@ private:
   asio::ip::udp::endpoint DatagramSender;
   std::array<char, 512> DatagramBuffer{};
   std::uint16_t UdpPort = 0;
-  std::atomic<int> ListeningPort{0};
+  std::atomic<int> ListeningPort{0};   // 0 while nothing listens
+  std::atomic<int> ConfiguredPort{0};  // the port last asked for
   // Microseconds of WriteBatchGapFor the room as the last broadcast found it; read by every write.
   std::atomic<std::int64_t> BatchGap{WriteBatchGapFor(0).count()};
   std::atomic<std::uint64_t> PingGeneration{0};  // a tick of an older generation is stale
   std::string HostAddress;
-  bool ShuttingDown = false;
 
-  mutable std::recursive_mutex Lock;
-  std::vector<std::weak_ptr<TConnection>> Live;                  // every accepted connection, for shutdown
+  mutable std::mutex Lock;
+  TEngineState State;
+  TLogHandler OnLog;
+  bool ShuttingDown = false;
+  std::vector<std::weak_ptr<TConnection>> Live;  // every accepted connection, for shutdown
+
   std::set<int> RelayNumbers;                                    // io thread only; outlives Relays
   std::map<const TConnection*, std::unique_ptr<TRelay>> Relays;  // io thread only
   std::thread IoThread;

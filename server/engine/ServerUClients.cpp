@@ -8,6 +8,8 @@
 #include "ColorText.h"
 #include "DateTimeText.h"
 #include "Fields.h"
+#include "LineCodes.h"
+#include "NickRules.h"
 #include "TextCase.h"
 
 namespace ServerU {
@@ -29,58 +31,48 @@ std::string Cut(std::string text)
 
 // ---- removal
 
-void TServer::DropClient(int index)
+void TServer::DropClient(const TClient& record)
 {
-  std::lock_guard lock(Lock);
-  const auto record = Clients.Record(index);
+  if (record->Removed)
+    return;
   if (record->Connection)
     Log("Disconnect:" + record->PeerIP(), 1);
   if (record->Named)
-    BroadcastExcept("OFL" + record->Nick, index);
-  // The broadcast may have removed others (failed writes) and moved this record.
-  if (const int now = Clients.IndexOf(record.get()); now != -1)
-    Clients.Delete(now);
+    BroadcastExcept(std::string(Protocol::Code::Offline) + record->Nick, record.get());
+  State.Clients.Remove(record);
   ChooseSuccessor();
 }
 
-void TServer::CloseClient(const TConnectionPtr& connection)
+void TServer::CloseClient(const TClient& record)
 {
-  std::lock_guard lock(Lock);
-  const int index = Clients.IndexOfConnection(connection.get());
-  if (index == -1) {
-    connection->Close();
-    return;
-  }
-  const auto record = Clients.Record(index);
   if (record->Named)
-    BroadcastExcept("OFL" + record->Nick, index);
-  connection->Close();
-  if (const int now = Clients.IndexOf(record.get()); now != -1)
-    Clients.Delete(now);
+    BroadcastExcept(std::string(Protocol::Code::Offline) + record->Nick, record.get());
+  if (record->Connection)
+    record->Connection->Close();
+  State.Clients.Remove(record);
+}
+
+void TServer::CloseConnection(const TConnectionPtr& connection)
+{
+  if (const TClient record = State.Clients.FindConnection(connection.get()))
+    CloseClient(record);
+  else
+    connection->Close();
 }
 
 // ---- nicks
 
-bool TServer::IsValidNick(std::string_view nick)
+void TServer::ChangeNick(const TClient& record, const std::string& nick)
 {
-  return !nick.empty() && nick != " " && nick.find(Protocol::Separator) == std::string_view::npos &&
-         Protocol::AsciiUpper(nick) != "SYSTEM" && nick.find(':') == std::string_view::npos && nick.size() != 1 &&
-         nick.find(' ') == std::string_view::npos && Protocol::AsciiUpper(nick) != "ALL" && nick.size() <= 20;
-}
-
-void TServer::ChangeNick(int index, const std::string& nick)
-{
-  std::lock_guard lock(Lock);
-  const auto record = Clients.Record(index);
-  const int holder = Clients.IndexOfNick(nick);
-  if ((holder != -1 && holder != index) || !IsValidNick(nick)) {
-    Unicast("DPN", index);
+  const TClient holder = State.Clients.FindNick(nick);
+  if ((holder && holder != record) || !Protocol::IsValidNick(nick)) {
+    Unicast(std::string(Protocol::Code::NickTaken), record);
     return;
   }
   if (IsBanned(nick)) {
     if (record->Connection)
       record->Connection->Close();
-    Clients.Delete(index);
+    State.Clients.Remove(record);
     return;
   }
   if (nick == record->Nick)
@@ -88,38 +80,34 @@ void TServer::ChangeNick(int index, const std::string& nick)
   const std::string old = record->Nick;
   Log("Change Nick : " + old + "->" + nick, 3);
   if (record->Announced) {
-    BroadcastExcept("CHN" + old + "$#@" + nick, index);
+    BroadcastExcept(std::string(Protocol::Code::NickChanged) + old + std::string(Protocol::Separator) + nick,
+                    record.get());
   } else {
-    BroadcastExcept("ONL" + nick + std::to_string(RightsDigit(record->Rights)), index);
+    BroadcastExcept(std::string(Protocol::Code::Online) + nick + Protocol::RightsDigit(record->Rights), record.get());
     // The welcome still carries the server-made nick: the new one is stored only afterwards.
-    if (const int now = Clients.IndexOf(record.get()); now != -1)
-      SystemNotice(WelcomeText(HostAddress, Topic), now);
-    if (const int now = Clients.IndexOf(record.get()); now != -1)
-      SendChecksum(now);
+    Notice(WelcomeText(HostAddress, State.Topic), record);
+    SendChecksum(record);
   }
   record->SetNick(nick);
 }
 
-void TServer::SendUserList(int index, bool withCode)
+void TServer::SendUserList(const TClient& asking, bool withCode)
 {
-  std::lock_guard lock(Lock);
-  const TKlient& asking = Clients.Item(index);
-  std::string list = withCode ? "USL" : "";
-  for (const auto& record : Clients.Snapshot())
-    if (record.get() != &asking && record->Named)
-      list += record->Nick + std::to_string(RightsDigit(record->Rights)) + std::string(Protocol::Separator);
-  Unicast(list, index);
+  std::string list = withCode ? std::string(Protocol::Code::UserList) : std::string();
+  for (const TClient& record : State.Clients.Records())
+    if (record != asking && record->Named)
+      list += record->Nick + Protocol::RightsDigit(record->Rights) + std::string(Protocol::Separator);
+  Unicast(list, asking);
 }
 
-void TServer::SendChecksum(int index)
+void TServer::SendChecksum(const TClient& receiver)
 {
-  std::lock_guard lock(Lock);
-  const TKlient& receiver = Clients.Item(index);
-  std::size_t value = static_cast<std::size_t>(Clients.Count()) - 1;
-  for (const auto& record : Clients.Snapshot())
-    if (record.get() != &receiver && record->Named)
+  const auto& records = State.Clients.Records();
+  std::size_t value = records.size() - 1;
+  for (const TClient& record : records)
+    if (record != receiver && record->Named)
       value += record->Nick.size();
-  Unicast("LCS" + std::to_string(value), index);
+  Unicast(std::string(Protocol::Code::Checksum) + std::to_string(value), receiver);
 }
 
 std::string TServer::LocalAddress()
@@ -141,46 +129,40 @@ std::string TServer::LocalAddress()
 
 // ---- relays
 
-void TServer::RelayMessage(int sender, const std::string& payload)
+void TServer::RelayMessage(const TClient& sender, const std::string& payload)
 {
-  std::lock_guard lock(Lock);
   const auto fields = Protocol::SplitAtSeparator(payload);
   const std::string text = Cut(fields ? fields->First : payload);
   const Protocol::TColor colour = fields ? Protocol::ReadColor(fields->Rest) : 0;
-  Broadcast("MSG" + Clients.Item(sender).Nick + ":" + text + "$#@" + Protocol::WriteColor(colour) + "$#@" + Now());
+  const std::string sep(Protocol::Separator);
+  Broadcast(std::string(Protocol::Code::Message) + sender->Nick + ":" + text + sep + Protocol::WriteColor(colour) +
+            sep + Now());
 }
 
-void TServer::RelayWhisper(const std::string& payload, int sender, int addressee)
+void TServer::RelayWhisper(const std::string& payload, const TClient& sender, const TClient& addressee)
 {
-  std::lock_guard lock(Lock);
   const Protocol::TFields fields = Protocol::SplitField(payload);
-  if (addressee == -1) {
+  if (!addressee) {
     Announce(TNotice::UnknownNick, fields.First, sender);
     return;
   }
   const auto second = Protocol::SplitAtSeparator(fields.Rest);
   const std::string text = Cut(second ? second->First : fields.Rest);
   const std::string colour = Protocol::WriteColor(second ? Protocol::ReadColor(second->Rest) : 0);
-  const auto from = Clients.Record(sender);
-  const auto to = Clients.Record(addressee);
-  const auto line = [&] {
-    return "SPT" + from->Nick + "$#@" + to->Nick + "$#@" + text + "$#@" + colour + "$#@" + Now();
-  };
-  Unicast(line(), addressee);
-  // A failed write to the addressee may have moved the sender's record.
-  if (const int now = Clients.IndexOf(from.get()); now != -1)
-    Unicast(line(), now);
+  const std::string sep(Protocol::Separator);
+  const std::string line = std::string(Protocol::Code::Whisper) + sender->Nick + sep + addressee->Nick + sep + text +
+                           sep + colour + sep + Now();
+  Unicast(line, addressee);
+  Unicast(line, sender);
 }
 
-void TServer::RelayPluginData(const std::string& payload, int sender)
+void TServer::RelayPluginData(const std::string& payload, const TClient& sender)
 {
-  std::lock_guard lock(Lock);
   const Protocol::TFields fields = Protocol::SplitField(payload);
-  const int addressee = Clients.IndexOfNick(fields.First);
   // Data for a plug-in nobody runs under that nick goes nowhere; the sender is not disturbed.
-  if (addressee == -1)
-    return;
-  Unicast("CBE" + Clients.Item(sender).Nick + "$#@" + fields.Rest, addressee);
+  if (const TClient addressee = State.Clients.FindNick(fields.First))
+    Unicast(std::string(Protocol::Code::PluginData) + sender->Nick + std::string(Protocol::Separator) + fields.Rest,
+            addressee);
 }
 
 }  // namespace ServerU

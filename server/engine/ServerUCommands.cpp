@@ -1,137 +1,263 @@
-// In-chat administration commands ("CMD") and the server's notices.
+// Administration: the users' "CMD" commands and the host's operations, one implementation each,
+// and the server's notices.
 #include "ServerU.h"
 
 #include <algorithm>
 
+#include "Fields.h"
+#include "LineCodes.h"
 #include "TextCase.h"
 
 namespace ServerU {
+namespace {
 
-void TServer::ExecuteCommand(const std::string& payload, int sender)
+// Two values for a notice that names both, as NoticeText takes them.
+std::string Pair(const std::string& first, const std::string& second)
 {
-  struct TCommand {
-    std::string_view Word;
-    bool AdminOnly;
-    void (TServer::*Run)(int, const std::string&);
-  };
-  static constexpr TCommand Commands[] = {
-      {"OP", true, &TServer::CommandOp},      {"DEOP", true, &TServer::CommandDeop},
-      {"BAN", true, &TServer::CommandBan},    {"DEBAN", true, &TServer::CommandDeban},
-      {"KICK", true, &TServer::CommandKick},  {"KEY", true, &TServer::CommandKey},
-      {"INFO", false, &TServer::CommandInfo}, {"TOPIC", false, &TServer::CommandTopic},
-  };
-  std::lock_guard lock(Lock);
+  return first + std::string(Protocol::Separator) + second;
+}
+
+}  // namespace
+
+std::string TServer::TActor::Name() const
+{
+  return User ? User->Nick : std::string(Protocol::SystemNick);
+}
+
+// ---- the users' commands
+
+void TServer::ExecuteCommand(const std::string& payload, const TClient& sender)
+{
   const std::size_t blank = payload.find(' ');
   const std::string word = Protocol::AsciiUpper(payload.substr(0, blank));
   const std::string argument = blank == std::string::npos ? std::string() : payload.substr(blank + 1);
-  const auto command =
-      std::find_if(std::begin(Commands), std::end(Commands), [&](const TCommand& c) { return c.Word == word; });
-  if (command == std::end(Commands)) {
+  const TActor actor{sender};
+  const auto adminOnly = [&](auto run) {
+    if (sender->Rights == Protocol::TRights::User)
+      Announce(TNotice::NoRight, word, sender);
+    else if (run() == TOutcome::UnknownNick)
+      Announce(TNotice::UnknownNick, argument, sender);
+  };
+  if (word == "OP")
+    adminOnly([&] { return SetRightsBy(actor, argument, Protocol::TRights::Admin); });
+  else if (word == "DEOP")
+    adminOnly([&] { return SetRightsBy(actor, argument, Protocol::TRights::User); });
+  else if (word == "BAN")
+    adminOnly([&] { return BanBy(actor, argument); });
+  else if (word == "DEBAN")
+    adminOnly([&] { return UnbanBy(actor, argument); });
+  else if (word == "KICK")
+    adminOnly([&] { return KickBy(actor, argument); });
+  else if (word == "KEY")
+    adminOnly([&] { return ToggleLockBy(actor), TOutcome::Done; });
+  else if (word == "INFO")
+    CommandInfo(sender, argument);
+  else if (word == "TOPIC")
+    SetTopicBy(actor, argument);
+  else
     Announce(TNotice::UnknownCommand, word, sender);
-    return;
-  }
-  if (command->AdminOnly && Clients.Item(sender).Rights == 1) {
-    Announce(TNotice::NoRight, word, sender);
-    return;
-  }
-  (this->*command->Run)(sender, argument);
 }
 
-void TServer::SetRights(int sender, const std::string& argument, std::uint8_t from, std::uint8_t to, TNotice notice)
+void TServer::CommandInfo(const TClient& sender, const std::string& argument)
 {
-  const int target = Clients.IndexOfNick(argument);
-  if (target == -1) {
-    Announce(TNotice::UnknownNick, argument, sender);
-    return;
-  }
-  TKlient& record = Clients.Item(target);
-  if (record.Rights != from)
-    return;
-  record.Rights = to;
-  BroadcastExcept("CHS" + record.Nick + std::to_string(to), target);
-  Announce(notice, argument, -1);
-}
-
-void TServer::CommandOp(int sender, const std::string& argument)
-{
-  SetRights(sender, argument, 1, 0, TNotice::NowAdmin);
-}
-
-void TServer::CommandDeop(int sender, const std::string& argument)
-{
-  SetRights(sender, argument, 0, 1, TNotice::NoLongerAdmin);
-}
-
-void TServer::CommandBan(int sender, const std::string& argument)
-{
-  if (IsBanned(argument))
-    return;
-  BanList.push_back(argument);
-  Announce(TNotice::Banned, argument + "$#@" + Clients.Item(sender).Nick, -1);
-  // An address is not closed here: its client goes at its next line.
-  if (const int target = Clients.IndexOfNick(argument); target != -1)
-    if (const TConnectionPtr connection = Clients.Item(target).Connection)
-      CloseClient(connection);
-}
-
-void TServer::CommandDeban(int sender, const std::string& argument)
-{
-  const auto entry = std::find_if(BanList.begin(), BanList.end(),
-                                  [&](const std::string& e) { return Protocol::SameTextAnsi(e, argument); });
-  if (entry == BanList.end()) {
-    Announce(TNotice::UnknownNick, argument, sender);
-    return;
-  }
-  BanList.erase(entry);
-  Announce(TNotice::Unbanned, argument + "$#@" + Clients.Item(sender).Nick, -1);
-}
-
-void TServer::CommandKick(int sender, const std::string& argument)
-{
-  const int target = Clients.IndexOfNick(argument);
-  if (target == -1) {
-    Announce(TNotice::UnknownNick, argument, sender);
-    return;
-  }
-  const auto record = Clients.Record(target);
-  // The kicked user reads the notice too, before the connection closes.
-  Announce(TNotice::Kicked, argument + "$#@" + Clients.Item(sender).Nick, -1);
-  if (!record->Removed && record->Connection)
-    CloseClient(record->Connection);
-}
-
-void TServer::CommandKey(int sender, const std::string&)
-{
-  Locked = !Locked;
-  Announce(Locked ? TNotice::Locked : TNotice::Unlocked, Clients.Item(sender).Nick, -1);
-}
-
-void TServer::CommandInfo(int sender, const std::string& argument)
-{
-  if (Clients.IndexOfNick(argument) == -1) {
+  if (!State.Clients.FindNick(argument)) {
     Announce(TNotice::UnknownNick, argument, sender);
     return;
   }
   Announce(TNotice::Info, argument, sender);
 }
 
-void TServer::CommandTopic(int sender, const std::string& argument)
+// ---- the operations, whoever acts
+
+TOutcome TServer::SetRightsBy(const TActor& actor, const std::string& nick, Protocol::TRights rights)
 {
-  Topic = "(" + argument + ")";
-  Announce(TNotice::TopicSet, Clients.Item(sender).Nick + "$#@" + argument, -1);
+  const TClient target = State.Clients.FindNick(nick);
+  if (!target)
+    return TOutcome::UnknownNick;
+  const TNotice notice = rights == Protocol::TRights::Admin ? TNotice::NowAdmin : TNotice::NoLongerAdmin;
+  if (!actor.User) {
+    // The host's change reaches the users as a notice only: their lists keep the old rights.
+    target->Rights = rights;
+    Announce(notice, target->Nick, nullptr);
+    return TOutcome::Done;
+  }
+  // A user raises plain users and lowers admins; the server's own user stays as it is.
+  const Protocol::TRights from =
+      rights == Protocol::TRights::Admin ? Protocol::TRights::User : Protocol::TRights::Admin;
+  if (target->Rights != from)
+    return TOutcome::Unchanged;
+  target->Rights = rights;
+  BroadcastExcept(std::string(Protocol::Code::RightsChanged) + target->Nick + Protocol::RightsDigit(rights),
+                  target.get());
+  Announce(notice, nick, nullptr);
+  return TOutcome::Done;
 }
 
-void TServer::Announce(TNotice kind, const std::string& name, int target)
+TOutcome TServer::BanBy(const TActor& actor, const std::string& entry)
 {
-  std::lock_guard lock(Lock);
+  if (IsBanned(entry))
+    return TOutcome::Unchanged;
+  State.BanList.push_back(entry);
+  Announce(TNotice::Banned, Pair(entry, actor.Name()), nullptr);
+  // An address is not closed here: its client goes at its next line.
+  if (const TClient target = State.Clients.FindNick(entry); target && target->Connection)
+    CloseClient(target);
+  return TOutcome::Done;
+}
+
+TOutcome TServer::UnbanBy(const TActor& actor, const std::string& entry)
+{
+  auto& list = State.BanList;
+  const auto found =
+      std::find_if(list.begin(), list.end(), [&](const std::string& e) { return Protocol::SameTextAnsi(e, entry); });
+  if (found == list.end())
+    return TOutcome::UnknownNick;
+  list.erase(found);
+  Announce(TNotice::Unbanned, Pair(entry, actor.Name()), nullptr);
+  return TOutcome::Done;
+}
+
+TOutcome TServer::KickBy(const TActor& actor, const std::string& nick)
+{
+  const TClient target = State.Clients.FindNick(nick);
+  if (!target)
+    return TOutcome::UnknownNick;
+  // The kicked user reads the notice too, before the connection closes.
+  Announce(TNotice::Kicked, Pair(nick, actor.Name()), nullptr);
+  if (!target->Removed && target->Connection)
+    CloseClient(target);
+  return TOutcome::Done;
+}
+
+void TServer::ToggleLockBy(const TActor& actor)
+{
+  State.Locked = !State.Locked;
+  Announce(State.Locked ? TNotice::Locked : TNotice::Unlocked, actor.Name(), nullptr);
+}
+
+void TServer::SetTopicBy(const TActor& actor, const std::string& topic)
+{
+  State.Topic = "(" + topic + ")";
+  Announce(TNotice::TopicSet, Pair(actor.Name(), topic), nullptr);
+}
+
+void TServer::Announce(TNotice kind, const std::string& name, const TClient& target)
+{
   const std::int64_t intervalMs = Config.PingInterval.count();
   TInfoFacts info;
   if (kind == TNotice::Info) {
-    const TKlient& record = Clients.Item(Clients.IndexOfNick(name));
-    info = {record.Nick, RightsName(record.Rights), record.PeerIP(), record.MissedPings * intervalMs / 1000};
+    const TClient record = State.Clients.FindNick(name);
+    info = {record->Nick, Protocol::RightsName(record->Rights), record->PeerIP(),
+            record->MissedPings * intervalMs / 1000};
   }
-  const std::string text = NoticeText(kind, name, intervalMs * (MaxMissedPings) / 1000, info);
-  SystemNotice(text, kind == TNotice::KeyChanged ? -1 : target);
+  const std::string text = NoticeText(kind, name, intervalMs * MaxMissedPings / 1000, info);
+  Notice(text, kind == TNotice::KeyChanged ? nullptr : target);
+}
+
+// ---- the host's entry points
+
+TOutcome TServer::Ban(const std::string& entry)
+{
+  std::lock_guard lock(Lock);
+  return BanBy({}, entry);
+}
+
+TOutcome TServer::Unban(const std::string& entry)
+{
+  std::lock_guard lock(Lock);
+  return UnbanBy({}, entry);
+}
+
+TOutcome TServer::Kick(const std::string& nick)
+{
+  std::lock_guard lock(Lock);
+  return KickBy({}, nick);
+}
+
+TOutcome TServer::SetRights(const std::string& nick, Protocol::TRights rights)
+{
+  std::lock_guard lock(Lock);
+  return SetRightsBy({}, nick, rights);
+}
+
+void TServer::ToggleLock()
+{
+  std::lock_guard lock(Lock);
+  ToggleLockBy({});
+}
+
+void TServer::SetTopic(const std::string& topic)
+{
+  std::lock_guard lock(Lock);
+  SetTopicBy({}, topic);
+}
+
+void TServer::SetKey(const std::string& key)
+{
+  std::lock_guard lock(Lock);
+  Announce(TNotice::KeyChanged, "", nullptr);
+  State.Key = key;
+}
+
+TOutcome TServer::Rename(const std::string& nick, const std::string& newNick)
+{
+  std::lock_guard lock(Lock);
+  const TClient target = State.Clients.FindNick(nick);
+  if (!target)
+    return TOutcome::UnknownNick;
+  ChangeNick(target, newNick);
+  return TOutcome::Done;
+}
+
+TOutcome TServer::Delete(const std::string& nick)
+{
+  std::lock_guard lock(Lock);
+  const TClient target = State.Clients.FindNick(nick);
+  if (!target)
+    return TOutcome::UnknownNick;
+  State.Clients.Remove(target);
+  return TOutcome::Done;
+}
+
+void TServer::SetBanList(std::vector<std::string> entries)
+{
+  std::lock_guard lock(Lock);
+  State.BanList = std::move(entries);
+}
+
+void TServer::SystemNotice(const std::string& text)
+{
+  std::lock_guard lock(Lock);
+  Notice(text, nullptr);
+}
+
+// ---- what the host reads
+
+std::vector<TClientFacts> TServer::ClientList() const
+{
+  std::lock_guard lock(Lock);
+  std::vector<TClientFacts> facts;
+  for (const TClient& r : State.Clients.Records())
+    facts.push_back({r->Nick, r->PeerIP(), r->Rights, r->Named, r->CanHost, r->Successor, !r->Pending, r->MissedPings});
+  return facts;
+}
+
+std::vector<std::string> TServer::BanList() const
+{
+  std::lock_guard lock(Lock);
+  return State.BanList;
+}
+
+std::string TServer::Topic() const
+{
+  std::lock_guard lock(Lock);
+  return TopicText();
+}
+
+bool TServer::IsLocked() const
+{
+  std::lock_guard lock(Lock);
+  return State.Locked;
 }
 
 }  // namespace ServerU

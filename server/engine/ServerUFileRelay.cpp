@@ -2,6 +2,9 @@
 // the addressee's queue gets "IFE" and the file streamed from disk, so no file is held in memory.
 #include "ServerU.h"
 
+#include "Fields.h"
+#include "LineCodes.h"
+
 namespace ServerU {
 
 void TServer::RelayFile(const std::string& name, const TConnectionPtr& connection, const std::string& addressee)
@@ -28,17 +31,17 @@ void TServer::ConnectionRaw(const TConnectionPtr& connection, std::string_view b
 
 void TServer::FinishRelay(TRelay& relay, const TConnectionPtr& connection)
 {
-  const int addressee = Clients.IndexOfNick(relay.Addressee);
-  const int sender = Clients.IndexOfConnection(connection.get());
-  if (addressee == -1 || sender == -1)
+  const TClient addressee = State.Clients.FindNick(relay.Addressee);
+  const TClient sender = State.Clients.FindConnection(connection.get());
+  if (!addressee || !sender)
     return;  // the file is discarded with the relay
-  const auto record = Clients.Record(addressee);
-  Unicast("IFE" + relay.Name + "$#@" + Clients.Item(sender).Nick, addressee);
-  if (!record->Removed && record->Connection) {
-    record->Connection->WriteFile(relay.File->Finish());
+  Unicast(std::string(Protocol::Code::IncomingFile) + relay.Name + std::string(Protocol::Separator) + sender->Nick,
+          addressee);
+  if (!addressee->Removed && addressee->Connection) {
+    addressee->Connection->WriteFile(relay.File->Finish());
     // Written again in front of the next line, the announcement would come without its bytes and
     // the receiver would take that line for a file.
-    record->Acknowledge();
+    addressee->Acknowledge();
   }
 }
 

@@ -1,5 +1,9 @@
-// The ping cycle, failed writes and the choice of a successor.
+// The ping cycle and the choice of a successor.
 #include "ServerU.h"
+
+#include <algorithm>
+
+#include "LineCodes.h"
 
 namespace ServerU {
 
@@ -17,7 +21,7 @@ void TServer::RestartPingTimer()
       if (generation != PingGeneration || ShuttingDown)
         return;
       try {
-        PingAll();
+        PingCycle();
       } catch (const std::exception& e) {
         ListenerStatus(std::string("Ping cycle failed: ") + e.what());
       }
@@ -28,17 +32,23 @@ void TServer::RestartPingTimer()
 void TServer::PingAll()
 {
   std::lock_guard lock(Lock);
+  PingCycle();
+}
+
+void TServer::PingCycle()
+{
   ++PingGeneration;  // stops the timer: a tick queued meanwhile does nothing
   try {
-    Broadcast("PIG");
-    for (const auto& record : Clients.Snapshot()) {
+    Broadcast(std::string(Protocol::Code::Ping));
+    // A copy: the walk drops records as it goes.
+    const std::vector<TClient> records = State.Clients.Records();
+    for (const TClient& record : records) {
       if (record->Removed || ++record->MissedPings <= MaxMissedPings)
         continue;
       if (record->Named)
-        Announce(TNotice::PingTimeOut, record->Nick, -1);
+        Announce(TNotice::PingTimeOut, record->Nick, nullptr);
       // Only the record goes; its connection stays open and is treated as one without a record.
-      if (const int index = Clients.IndexOf(record.get()); index != -1)
-        DropClient(index);
+      DropClient(record);
     }
   } catch (...) {
     RestartPingTimer();
@@ -46,35 +56,22 @@ void TServer::PingAll()
   }
   RestartPingTimer();
   ChooseSuccessor();
-  for (const auto& record : Clients.Snapshot())
-    if (const int index = Clients.IndexOf(record.get()); index != -1)
-      SendChecksum(index);
-}
-
-void TServer::ClientFailed(TItemKlient&, int index)
-{
-  std::lock_guard lock(Lock);
-  const auto record = Clients.Record(index);
-  if (record->Named)
-    Announce(TNotice::ConnectError, record->Nick, -1);
-  if (const int now = Clients.IndexOf(record.get()); now != -1)
-    DropClient(now);
+  for (const TClient& record : State.Clients.Records())
+    SendChecksum(record);
 }
 
 void TServer::ChooseSuccessor()
 {
-  std::lock_guard lock(Lock);
-  const auto records = Clients.Snapshot();
-  for (const auto& record : records)
-    if (record->Successor)
-      return;
-  for (const auto& record : records) {
+  const auto& records = State.Clients.Records();
+  if (std::any_of(records.begin(), records.end(), [](const TClient& r) { return r->Successor; }))
+    return;
+  for (const TClient& record : records) {
     // A client on this machine cannot take over when this machine's server goes; an address that
     // cannot be read counts as this machine's.
     const std::string ip = record->PeerIP();
-    if (record->CanHost && ip != "127.0.0.1" && ip != TConnection::UnknownPeer) {
+    if (record->CanHost && ip != Protocol::LoopbackAddress && ip != TConnection::UnknownPeer) {
       record->Successor = true;
-      Unicast("SPS", Clients.IndexOf(record.get()));
+      Unicast(std::string(Protocol::Code::Successor), record);
       return;
     }
   }

@@ -209,10 +209,10 @@ TEST_F(ToolsConsole, OpAndDeopChangeRightsWithANoticeButNoListLine)
 {
   auto clients = JoinQuietly({"Ann", "Bob"});
   Run("OP bob");
-  EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Clients.Item(1).Rights; }), 0);
+  EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return int(s.Clients.Item(1)->Rights); }), 0);
   EXPECT_EQ(clients[0]->ReadNotice(), (TSystemNotice{true, "", Cp("Uživatel Bob je nyní admin")}));
   Run("DEOP Bob");
-  EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Clients.Item(1).Rights; }), 1);
+  EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return int(s.Clients.Item(1)->Rights); }), 1);
   EXPECT_EQ(clients[0]->ReadNotice(), (TSystemNotice{true, "", Cp("Uživatel Bob už není admin")}));
   // Console rights changes send no "CHS": the lists keep what they showed.
   const auto rest = clients[0]->Drain();
@@ -221,7 +221,7 @@ TEST_F(ToolsConsole, OpAndDeopChangeRightsWithANoticeButNoListLine)
   // The server's own user is made a plain user as well: the console changes any record.
   auto host = Join("Host");
   Run("DEOP Host");
-  EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Clients.Item(2).Rights; }), 1);
+  EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return int(s.Clients.Item(2)->Rights); }), 1);
 }
 
 TEST_F(ToolsConsole, BanNamesSystemClosesTheUserAndIgnoresARepeat)
@@ -233,13 +233,13 @@ TEST_F(ToolsConsole, BanNamesSystemClosesTheUserAndIgnoresARepeat)
   EXPECT_TRUE(WaitForClients(1));
   clients[0]->Drain();
   Run("BAN bob");
-  EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.BanList; }), (std::vector<std::string>{"Bob"}));
+  EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return s.BanList; }), (std::vector<std::string>{"Bob"}));
   EXPECT_TRUE(clients[0]->Silent());
   EXPECT_EQ(Run("BANLIST"), (std::vector<TConsoleLine>{{"Ban seznam : 1", 4}, {"Bob", 4}}));
 
   Run("DEBAN BOB");
   EXPECT_EQ(clients[0]->ReadNotice(), (TSystemNotice{true, "", Cp("Odnastaven ban na BOB uživatelem System")}));
-  EXPECT_TRUE(Locked([](ServerU::TServer& s) { return s.BanList.empty(); }));
+  EXPECT_TRUE(Locked([](ServerU::TEngineState& s) { return s.BanList.empty(); }));
 }
 
 TEST_F(ToolsConsole, BanOfAnEmptyTextListsAnEmptyEntry)
@@ -247,7 +247,7 @@ TEST_F(ToolsConsole, BanOfAnEmptyTextListsAnEmptyEntry)
   auto clients = JoinQuietly({"Ann"});
   Run("BAN ");
   EXPECT_EQ(clients[0]->ReadNotice(), (TSystemNotice{true, "", Cp("Nastaven ban na  uživatelem System")}));
-  EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.BanList; }), (std::vector<std::string>{""}));
+  EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return s.BanList; }), (std::vector<std::string>{""}));
 }
 
 TEST_F(ToolsConsole, KickTellsEverybodyThenClosesTheUser)
@@ -274,10 +274,10 @@ TEST_F(ToolsConsole, KeyTwiceLocksThenUnlocksWithBothNotices)
 {
   auto clients = JoinQuietly({"Ann"});
   Run("KEY");
-  EXPECT_TRUE(Locked([](ServerU::TServer& s) { return s.Locked; }));
+  EXPECT_TRUE(Locked([](ServerU::TEngineState& s) { return s.Locked; }));
   EXPECT_EQ(clients[0]->ReadNotice(), (TSystemNotice{true, "", "System zamknul server"}));
   Run("key whatever");
-  EXPECT_FALSE(Locked([](ServerU::TServer& s) { return s.Locked; }));
+  EXPECT_FALSE(Locked([](ServerU::TEngineState& s) { return s.Locked; }));
   EXPECT_EQ(clients[0]->ReadNotice(), (TSystemNotice{true, "", "System odemknul server"}));
 }
 
@@ -285,7 +285,7 @@ TEST_F(ToolsConsole, TopicIsSetInParenthesesAndTheProbeAnswersItBare)
 {
   auto clients = JoinQuietly({"Ann"});
   Run("SETTOPIC Lunch at noon");
-  EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Topic; }), "(Lunch at noon)");
+  EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return s.Topic; }), "(Lunch at noon)");
   EXPECT_EQ(clients[0]->ReadNotice(),
             (TSystemNotice{true, "", Cp("System nastavil téma serveru na \"Lunch at noon\"")}));
   TLineClient probe(static_cast<std::uint16_t>(Server->GetPort()));
@@ -319,7 +319,7 @@ TEST_F(ToolsConsole, CryptpassWarnsUnderTheOldKeyThenUsesTheNew)
   clients[0]->SetKey("tajne");
   Run("SYSMSG after");
   EXPECT_EQ(clients[0]->ReadNotice(), (TSystemNotice{true, "", "after"}));
-  EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Key; }), "tajne");
+  EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return s.Key; }), "tajne");
 }
 
 TEST_F(ToolsConsole, BroadcastSendsThisHostsAddressToThePort)

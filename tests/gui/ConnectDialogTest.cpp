@@ -129,7 +129,7 @@ TEST_F(ConnectDialog, TheSearchListsEveryServerSelectsTheFirstAndShowsItsTopicAs
   TScriptedServers servers(searchPort, Config.ClientUdpPort, {"127.0.0.2", "127.0.0.3"});
   ASSERT_TRUE(servers.Ready());
   Session->Config.ServerUdpPort = searchPort;
-  Locked([](ServerU::TServer& server) { server.Topic = "(Dnes <b>grilujeme</b>)"; });
+  Locked([](ServerU::TEngineState& s) { s.Topic = "(Dnes <b>grilujeme</b>)"; });
 
   Press("Button3");
   ASSERT_EQ(Address->count(), 2);

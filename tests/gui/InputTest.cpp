@@ -126,7 +126,7 @@ TEST_F(Input, AKeyOnBothSidesKeepsTheChatReadableAndTheKeyAppearsNowhere)
 {
   StartRoomWindow();
   const std::string key = "tajne heslo";
-  Locked([&](ServerU::TServer& server) { server.SetKey(key); });
+  Server->SetKey(key);
   Room[0]->SetKey(key);
   // The server says so in the old key; then the user types the new one.
   WaitForLine(QStringLiteral(".*System : Zprávy budou cryptovány jiným heslem"));

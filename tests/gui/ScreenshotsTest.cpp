@@ -53,7 +53,7 @@ TEST_F(Screenshots, MainWindowSearchWindowAndConnectDialog)
   const std::uint16_t searchPort = FreeUdpPort();
   TScriptedServers servers(searchPort, Config.ClientUdpPort, {"127.0.0.2", "127.0.0.3"});
   Window->Session->Config.ServerUdpPort = searchPort;
-  Locked([](ServerU::TServer& server) { server.Topic = Utf8ToCp1250("(Páteční turnaj)"); });
+  Locked([](ServerU::TEngineState& s) { s.Topic = Utf8ToCp1250("(Páteční turnaj)"); });
   Windows::Tmanualni dialog(Window.get(), Window->Session.get());
   dialog.show();
   QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
@@ -70,7 +70,7 @@ TEST_F(Screenshots, BusyRoom)
   Room[1]->Send(Utf8ToCp1250("MSGNazdar Anno *12* jdeme dnes na oběd? *30*$#@clGreen"));
   Room[2]->Send(Utf8ToCp1250("SPTPetr$#@Psst, Petře, máš chvilku? *7*$#@clPurple"));
   ASSERT_TRUE(Room[2]->Sync());
-  Locked([](ServerU::TServer& server) { server.SystemNotice(Utf8ToCp1250("Server se za hodinu restartuje"), -1); });
+  Server->SystemNotice(Utf8ToCp1250("Server se za hodinu restartuje"));
   auto dana = Join("Dana", "127.0.0.9");
   WaitForLine(QStringLiteral("Přišel Dana"));
   Room[0]->Send(

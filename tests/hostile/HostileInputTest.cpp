@@ -64,7 +64,7 @@ protected:
       EXPECT_EQ(client->ReadAck(), "ONL" + HostileNick + "1");
     if (state == TState::Removed) {
       // As a ping time-out does: the record goes, the connection stays open.
-      Locked([](ServerU::TServer& s) { s.DropClient(s.Clients.IndexOfNick(HostileNick)); });
+      EXPECT_TRUE(ServerU::TEngineProbe::Drop(*Server, HostileNick));
       for (auto* client : {Jana.get(), Karel.get()})
         EXPECT_EQ(client->ReadAck(), "OFL" + HostileNick);
     }
@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileFileNames,
 TEST_F(HostileClient, ServerMadeNickTakenByHand)
 {
   auto hostile = Connect(HostileSource);
-  const std::string nick = Locked([](ServerU::TServer& s) {
+  const std::string nick = Locked([](ServerU::TEngineState& s) {
     for (int n = 0; n < 50; ++n)
       if (s.Clients.IndexOfNick("Unknow" + std::to_string(n)) == -1)
         return "Unknow" + std::to_string(n);
@@ -308,7 +308,7 @@ TEST_F(HostileClient, ServerMadeNickTakenByHand)
 TEST_F(HostileClient, ServerMadeNickOfAnotherConnectionIsRefused)
 {
   auto waiting = Connect("127.0.0.10");
-  const std::string held = Locked([](ServerU::TServer& s) { return s.Clients.Item(s.Clients.Count() - 1).Nick; });
+  const std::string held = Locked([](ServerU::TEngineState& s) { return s.Clients.Item(s.Clients.Count() - 1)->Nick; });
   auto hostile = Connect(HostileSource);
   hostile->Send("STN" + held);
   EXPECT_EQ(hostile->ReadUntil("DPN"), "DPN");

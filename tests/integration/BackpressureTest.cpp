@@ -29,11 +29,11 @@ protected:
   // Bytes the engine holds in memory for Slow, or -1 once its record is gone.
   long long QueuedForSlow()
   {
-    return Locked([](ServerU::TServer& s) -> long long {
+    return Locked([](ServerU::TEngineState& s) -> long long {
       const int index = s.Clients.IndexOfNick("Slow");
       if (index == -1)
         return -1;
-      const auto& connection = s.Clients.Item(index).Connection;
+      const auto& connection = s.Clients.Item(index)->Connection;
       return connection ? static_cast<long long>(connection->QueuedBytes()) : -1;
     });
   }
@@ -158,8 +158,9 @@ TEST_F(Isolation, ReaderThatStopsIsDroppedPastTheOutboundLimit)
   EXPECT_EQ(Jana->ReadAck(), "USLPetr1$#@");
 }
 
-// Slow is the first record, so its write fails at the start of a broadcast's walk; its removal
-// shifts the registry under the walk, and the clients after it must still get the line once.
+// Slow is the first record, so its write fails at the start of a broadcast's walk. The failure only
+// marks the record: the clients after it get the line once, and the notice and "OFL" of Slow's
+// removal follow the broadcast instead of cutting into it.
 TEST_F(Isolation, FailedWriteInTheMiddleOfABroadcastSparesTheOthers)
 {
   Config.OutboundLimit = 256 * 1024;
@@ -171,9 +172,9 @@ TEST_F(Isolation, FailedWriteInTheMiddleOfABroadcastSparesTheOthers)
   for (auto* client : {Jana.get(), Petr.get()}) {
     const auto lines = Distinct(client->Drain());
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_THAT(lines[0], StartsWith("MSGSystem:Chyba spojen\xED s u\x9Eivtelem Slow (Connect error)$#@clRed$#@"));
-    EXPECT_EQ(lines[1], "OFLSlow");
-    EXPECT_THAT(lines[2], StartsWith("MSGJana:posledni$#@clRed$#@"));
+    EXPECT_THAT(lines[0], StartsWith("MSGJana:posledni$#@clRed$#@"));
+    EXPECT_THAT(lines[1], StartsWith("MSGSystem:Chyba spojen\xED s u\x9Eivtelem Slow (Connect error)$#@clRed$#@"));
+    EXPECT_EQ(lines[2], "OFLSlow");
   }
   EXPECT_EQ(IndexOfNick("Slow"), -1);
 }

@@ -13,7 +13,7 @@ class Banning : public TRunningEngine {
 protected:
   void Ban(const std::string& entry)
   {
-    Locked([&](ServerU::TServer& s) {
+    Locked([&](ServerU::TEngineState& s) {
       s.BanList.push_back(entry);
       return 0;
     });
@@ -21,7 +21,7 @@ protected:
 
   int Count()
   {
-    return Locked([](ServerU::TServer& s) { return s.Clients.Count(); });
+    return Locked([](ServerU::TEngineState& s) { return s.Clients.Count(); });
   }
 
   bool Logged(int kind, const std::string& text)
@@ -59,7 +59,7 @@ TEST_F(Banning, BannedAddressIsClosedAtOnceWithoutARecordOrALogLine)
 TEST_F(Banning, LockedServerRefusesEveryNewConnectionButKeepsThePresentOnes)
 {
   auto clients = JoinQuietly({"Jana", "Karel"});
-  Locked([](ServerU::TServer& s) {
+  Locked([](ServerU::TEngineState& s) {
     s.Locked = true;
     return 0;
   });
@@ -67,7 +67,7 @@ TEST_F(Banning, LockedServerRefusesEveryNewConnectionButKeepsThePresentOnes)
   ExpectRefused("127.0.0.1");
   clients[0]->Send("MSGjeste tu$#@clRed");
   EXPECT_THAT(clients[1]->ReadAck(), Optional(StartsWith("MSGJana:jeste tu$#@clRed$#@")));
-  Locked([](ServerU::TServer& s) {
+  Locked([](ServerU::TEngineState& s) {
     s.Locked = false;
     return 0;
   });
@@ -84,7 +84,7 @@ struct TNextLine {
 // is still answered; the others hear the client leave.
 TEST_F(Banning, ClientBannedAfterConnectingIsClosedAtItsNextLine)
 {
-  Locked([](ServerU::TServer& s) {
+  Locked([](ServerU::TEngineState& s) {
     s.Topic = "(Turnaj)";
     return 0;
   });
@@ -104,7 +104,7 @@ TEST_F(Banning, ClientBannedAfterConnectingIsClosedAtItsNextLine)
     EXPECT_EQ(karel->ReadAck(), "OFLJana");
     EXPECT_TRUE(WaitForClients(1));
     EXPECT_TRUE(karel->Silent(100ms));
-    Locked([](ServerU::TServer& s) {
+    Locked([](ServerU::TEngineState& s) {
       s.BanList.clear();
       return 0;
     });

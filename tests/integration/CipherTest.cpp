@@ -96,7 +96,7 @@ TEST_F(Cipher, KeyChangeNoticeReadsUnderTheOldKeyAndTheNextLineOnlyUnderTheNew)
 TEST_F(Cipher, TopicIsAnsweredOnceWhateverTheKey)
 {
   Server->SetKey("tajne");
-  Locked([](ServerU::TServer& s) {
+  Locked([](ServerU::TEngineState& s) {
     s.Topic = "(Turnaj)";
     return 0;
   });

@@ -23,19 +23,19 @@ protected:
 
   void SetRights(const std::string& nick, std::uint8_t rights)
   {
-    Locked([&](ServerU::TServer& s) { return s.Clients.Item(s.Clients.IndexOfNick(nick)).Rights = rights; });
+    Locked([&](ServerU::TEngineState& s) { return s.Clients.FindNick(nick)->Rights = static_cast<Protocol::TRights>(rights); });
   }
   int RightsOf(const std::string& nick)
   {
-    return Locked([&](ServerU::TServer& s) { return int(s.Clients.Item(s.Clients.IndexOfNick(nick)).Rights); });
+    return Locked([&](ServerU::TEngineState& s) { return int(s.Clients.FindNick(nick)->Rights); });
   }
   std::vector<std::string> Bans()
   {
-    return Locked([](ServerU::TServer& s) { return s.BanList; });
+    return Locked([](ServerU::TEngineState& s) { return s.BanList; });
   }
   bool IsLocked()
   {
-    return Locked([](ServerU::TServer& s) { return s.Locked; });
+    return Locked([](ServerU::TEngineState& s) { return s.Locked; });
   }
   // Expects the notice as a whisper to `client` alone.
   static void ExpectPrivate(TLineClient& client, const std::string& nick, const std::string& text)
@@ -126,7 +126,7 @@ TEST_F(Commands, RightsDecideWhoMayRunWhat)
           if (other != client) {
             EXPECT_EQ(other->ReadNotice(), notice) << otherNick;
           }
-      Locked([](ServerU::TServer& s) {
+      Locked([](ServerU::TEngineState& s) {
         s.BanList.clear();
         s.Locked = false;
         s.Topic.clear();
@@ -143,7 +143,7 @@ TEST_F(Commands, ConnectionsWithoutANickHaveRightsToo)
   auto local = Connect("127.0.0.1");
   auto remote = Connect("127.0.0.4");
   const auto nickAt = [this](int index) {
-    return Locked([index](ServerU::TServer& s) { return s.Clients.Item(index).Nick; });
+    return Locked([index](ServerU::TEngineState& s) { return s.Clients.Item(index)->Nick; });
   };
   remote->Send("CMDKEY");
   ExpectPrivate(*remote, nickAt(4), NoRightPrefix + "KEY" + NoRightSuffix);
@@ -278,7 +278,7 @@ TEST_F(Commands, BanOfANickClosesItsClient)
 // only at its next line (which, being "GTT", is still answered first).
 TEST_F(Commands, BanOfAnAddressClosesItsClientAtItsNextLine)
 {
-  Locked([](ServerU::TServer& s) {
+  Locked([](ServerU::TEngineState& s) {
     s.Topic = "(Turnaj)";
     return 0;
   });
@@ -288,7 +288,7 @@ TEST_F(Commands, BanOfAnAddressClosesItsClientAtItsNextLine)
   // Petr reads without acknowledging: any line of his now, "RPL" too, would close him.
   EXPECT_EQ(ParseSystemNotice(petr->ReadUntil("MSGSystem:").value_or("")).value_or(TSystemNotice{}).Text, notice);
   EXPECT_FALSE(petr->WaitClosed(200ms));
-  EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Clients.IndexOfNick("Petr"); }), 2);
+  EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return s.Clients.IndexOfNick("Petr"); }), 2);
 
   TLineClient refused(static_cast<std::uint16_t>(Server->GetPort()), "127.0.0.3");
   EXPECT_TRUE(refused.WaitClosed());
@@ -304,7 +304,7 @@ TEST_F(Commands, BanOfAnAddressClosesItsClientAtItsNextLine)
 // Ban entries compare without regard to case, accented letters too ("\x8E" is Ž, "\x9E" ž).
 TEST_F(Commands, DebanRemovesTheEntryInAnyLetterCase)
 {
-  Locked([](ServerU::TServer& s) {
+  Locked([](ServerU::TEngineState& s) {
     s.BanList = {"Nikdo",
                  "\x8E"
                  "aneta",
@@ -338,7 +338,7 @@ TEST_F(Commands, KeyTogglesTheLock)
   EXPECT_TRUE(IsLocked());
   TLineClient refused(static_cast<std::uint16_t>(Server->GetPort()), "127.0.0.4");
   EXPECT_TRUE(refused.WaitClosed());
-  EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Clients.Count(); }), 3);
+  EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return s.Clients.Count(); }), 3);
   // Clients already present go on as before.
   jana->Send("MSGstill here$#@clBlack");
   EXPECT_TRUE(petr->ReadUntilAcked("MSGJana:still here").has_value());
@@ -365,7 +365,7 @@ TEST_F(Commands, TopicWithoutArgumentIsAnEmptyPair)
     SCOPED_TRACE(line);
     jana->Send("CMD" + line);
     ExpectPublic({karel.get(), jana.get()}, "Jana nastavil t\xE9ma serveru na \"" + topic + "\"");
-    EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Topic; }), "(" + topic + ")");
+    EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return s.Topic; }), "(" + topic + ")");
     TLineClient probe(static_cast<std::uint16_t>(Server->GetPort()), "127.0.0.5");
     probe.SendRaw("GTT\r\n");
     EXPECT_EQ(probe.Read(), topic);
@@ -412,7 +412,7 @@ TEST_P(CommandsInfoAtInterval, ShowsMissedCyclesTimesTheInterval)
   Config.PingInterval = std::chrono::milliseconds(interval);
   StartServer();
   auto jana = Join("Jana", "127.0.0.2");
-  Locked([](ServerU::TServer& s) { return s.Clients.Item(0).MissedPings = 3; });
+  Locked([](ServerU::TEngineState& s) { return s.Clients.Item(0)->MissedPings = 3; });
   jana->Send("CMDINFO Jana");
   const auto notice = jana->ReadNotice();
   ASSERT_TRUE(notice);

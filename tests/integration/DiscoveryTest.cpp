@@ -108,14 +108,14 @@ TEST_F(Discovery, ProbeFromTheSearchPortIsLoggedAndAnswered)
 TEST_F(Discovery, LockedServerNeitherLogsNorAnswers)
 {
   SkipAnnouncement();
-  Locked([](ServerU::TServer& s) {
+  Locked([](ServerU::TEngineState& s) {
     s.Locked = true;
     return 0;
   });
   SendToServer(ClientUdpSocket, "1");
   EXPECT_FALSE(Receive(ClientUdpSocket, 300ms));
   EXPECT_EQ(DatagramLogLines("127.0.0.1"), 0);
-  Locked([](ServerU::TServer& s) {
+  Locked([](ServerU::TEngineState& s) {
     s.Locked = false;
     return 0;
   });
@@ -127,13 +127,13 @@ TEST_F(Discovery, LockedServerNeitherLogsNorAnswers)
 TEST_F(Discovery, ProbeFromABannedAddressIsLoggedButNotAnswered)
 {
   SkipAnnouncement();
-  Locked([](ServerU::TServer& s) {
+  Locked([](ServerU::TEngineState& s) {
     s.BanList.push_back("127.0.0.1");
     return 0;
   });
   SendToServer(ClientUdpSocket, "1");
   ASSERT_TRUE(WaitForLog("UDP incomming msg from 127.0.0.1", 4));
-  Locked([](ServerU::TServer& s) {
+  Locked([](ServerU::TEngineState& s) {
     s.BanList.clear();
     return 0;
   });

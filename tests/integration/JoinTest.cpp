@@ -15,7 +15,7 @@ class Joining : public TRunningEngine {
 protected:
   std::string NickAt(int index)
   {
-    return Locked([index](ServerU::TServer& s) { return s.Clients.Item(index).Nick; });
+    return Locked([index](ServerU::TEngineState& s) { return s.Clients.Item(index)->Nick; });
   }
 };
 
@@ -24,13 +24,13 @@ TEST_F(Joining, SequenceOfTheExample)
 {
   auto jana = Join("Jana", "127.0.0.2");
   auto karel = Join("Karel", "127.0.0.3");
-  Locked([](ServerU::TServer& s) {
-    s.Clients.Item(1).Rights = 0;
+  Locked([](ServerU::TEngineState& s) {
+    s.Clients.Item(1)->Rights = Protocol::TRights::Admin;
     return 0;
   });
 
   auto petr = Connect("127.0.0.4");
-  const std::string serverNick = Locked([](ServerU::TServer& s) { return s.Clients.Item(2).Nick; });
+  const std::string serverNick = Locked([](ServerU::TEngineState& s) { return s.Clients.Item(2)->Nick; });
   petr->Send("STNPetr");
   petr->Send("RCS-1");
   EXPECT_EQ(jana->ReadUntil("ONLP"), "ONLPetr1");
@@ -50,7 +50,7 @@ TEST_F(Joining, SequenceOfTheExample)
 
 TEST_F(Joining, WelcomeNamesTheTopicInParentheses)
 {
-  Locked([](ServerU::TServer& s) {
+  Locked([](ServerU::TEngineState& s) {
     s.Topic =
         "(Dnes ve\xE8"
         "er turnaj)";
@@ -85,7 +85,7 @@ TEST_F(Joining, RefusedNicksGetDpnAndLeaveTheConnectionOutside)
   }
   EXPECT_TRUE(clients[0]->Silent(200ms));
   EXPECT_TRUE(other->Silent(50ms));
-  EXPECT_FALSE(Locked([](ServerU::TServer& s) { return s.Clients.Item(2).Named; }));
+  EXPECT_FALSE(Locked([](ServerU::TEngineState& s) { return s.Clients.Item(2)->Named; }));
   clients[0]->Send("GL2");
   EXPECT_EQ(clients[0]->ReadAck(), "USL");
 }
@@ -138,7 +138,7 @@ TEST_F(Joining, OwnServerMadeNickSendsNothingEither)
   unnamed->Send("GL2");
   EXPECT_EQ(unnamed->ReadAck(), "USLJana1$#@");
   EXPECT_TRUE(clients[0]->Silent(200ms));
-  EXPECT_FALSE(Locked([](ServerU::TServer& s) { return s.Clients.Item(1).Named; }));
+  EXPECT_FALSE(Locked([](ServerU::TEngineState& s) { return s.Clients.Item(1)->Named; }));
 }
 
 // Nicks fold the ASCII letters only: accented capitals make another nick.

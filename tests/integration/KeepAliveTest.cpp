@@ -72,7 +72,7 @@ class KeepAlive : public TEngineFixture {
 protected:
   int MissedPingsOf(const std::string& nick)
   {
-    return Locked([&](ServerU::TServer& s) { return s.Clients.Item(s.Clients.IndexOfNick(nick)).MissedPings; });
+    return Locked([&](ServerU::TEngineState& s) { return s.Clients.FindNick(nick)->MissedPings; });
   }
 };
 
@@ -109,7 +109,7 @@ TEST_F(KeepAlive, SilentClientsAreDroppedAndLiveOnesStay)
 
   // However long Jana stays (30 cycles here), she answers and is not dropped.
   std::this_thread::sleep_until(janaJoined + 30 * Config.PingInterval);
-  EXPECT_NE(Locked([](ServerU::TServer& s) { return s.Clients.IndexOfNick("Jana"); }), -1);
+  EXPECT_NE(Locked([](ServerU::TEngineState& s) { return s.Clients.IndexOfNick("Jana"); }), -1);
   EXPECT_LT(MissedPingsOf("Jana"), 12);
 }
 
@@ -130,10 +130,10 @@ TEST_F(KeepAlive, ThirteenCyclesRunByTheOwnerDropTheSilent)
     ASSERT_TRUE(jana->Sync());
     if (cycle == 12) {
       EXPECT_EQ(MissedPingsOf("Tichy"), 12);
-      EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Clients.Count(); }), 3);
+      EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return s.Clients.Count(); }), 3);
     }
   }
-  EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Clients.Count(); }), 1);
+  EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return s.Clients.Count(); }), 1);
   EXPECT_EQ(MissedPingsOf("Jana"), 0);
   const auto notice = jana->ReadNotice();
   ASSERT_TRUE(notice);
@@ -154,9 +154,9 @@ TEST_F(KeepAlive, ThirteenCyclesInARowDropEveryoneSilent)
   auto petr = Join("Petr", "127.0.0.3");
   for (int cycle = 0; cycle < 12; ++cycle)
     Server->PingAll();
-  EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Clients.Count(); }), 2);
+  EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return s.Clients.Count(); }), 2);
   Server->PingAll();
-  EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Clients.Count(); }), 0);
+  EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return s.Clients.Count(); }), 0);
   const auto notice = jana->ReadUntil("MSGSystem:Chyba");
   ASSERT_TRUE(notice);
   EXPECT_EQ(ParseSystemNotice(*notice).value_or(TSystemNotice{}).Text,
@@ -199,7 +199,7 @@ TEST_F(KeepAlive, WriteThatFailsInABroadcastDropsThatClient)
   for (int round = 0; round < 3000 && !dropped; ++round) {
     jana->Send("CMDTOPIC " + topic);
     ASSERT_TRUE(jana->ReadNotice()) << round;
-    dropped = Locked([](ServerU::TServer& s) { return s.Clients.IndexOfNick("Plny"); }) == -1;
+    dropped = Locked([](ServerU::TEngineState& s) { return s.Clients.IndexOfNick("Plny"); }) == -1;
   }
   ASSERT_TRUE(dropped);
   const auto notice = jana->ReadNotice();
@@ -212,7 +212,7 @@ TEST_F(KeepAlive, WriteThatFailsInABroadcastDropsThatClient)
   plny->SendRaw("GL2\r\n");
   EXPECT_TRUE(plny->WaitClosed());
   EXPECT_FALSE(WaitForLog("Disconnect:127.0.0.3", 1, 200ms));
-  EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Clients.Count(); }), 1);
+  EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return s.Clients.Count(); }), 1);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(Pending, ListAnswersArePendingLikeOtherLines)
 // they never become pending themselves.
 TEST_F(Pending, VersionAndTopicAnswersBypassThePendingLine)
 {
-  Locked([](ServerU::TServer& s) {
+  Locked([](ServerU::TEngineState& s) {
     s.Topic = "(Turnaj)";
     return 0;
   });
@@ -110,7 +110,7 @@ TEST_F(Pending, TopicProbeIsAnsweredTwiceWithoutAKey)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Line + " with topic " + c.Topic);
-    Locked([&](ServerU::TServer& s) {
+    Locked([&](ServerU::TEngineState& s) {
       s.Topic = c.Topic;
       return 0;
     });
@@ -125,7 +125,7 @@ TEST_F(Pending, TopicProbeIsAnsweredTwiceWithoutAKey)
 // Only a line that is "GTT" as a whole is a probe; with a payload it is answered once, by its code.
 TEST_F(Pending, TopicCodeWithAPayloadIsAnsweredOnce)
 {
-  Locked([](ServerU::TServer& s) {
+  Locked([](ServerU::TEngineState& s) {
     s.Topic = "(Turnaj)";
     return 0;
   });

@@ -24,17 +24,14 @@ protected:
   {
     TEngineFixture::SetUp();
     StartServer();
-    Locked([](ServerU::TServer& s) {
+    Locked([](ServerU::TEngineState& s) {
       s.Topic = "(Turnaj)";
       return 0;
     });
     auto clients = JoinQuietly({"Jana", "Karel"});
     Jana = std::move(clients[0]);
     Karel = std::move(clients[1]);
-    Locked([](ServerU::TServer& s) {
-      s.Clients.Delete(0);
-      return 0;
-    });
+    ASSERT_EQ(Server->Delete("Jana"), ServerU::TOutcome::Done);
   }
 
   std::unique_ptr<TLineClient> Jana, Karel;

@@ -21,9 +21,9 @@ protected:
   }
   std::vector<std::string> Successors()
   {
-    return Locked([](ServerU::TServer& s) {
+    return Locked([](ServerU::TEngineState& s) {
       std::vector<std::string> nicks;
-      for (const auto& record : s.Clients.Snapshot())
+      for (const auto& record : s.Clients.Records())
         if (record->Successor)
           nicks.push_back(record->Nick);
       return nicks;
@@ -88,8 +88,7 @@ protected:
       admin.Send("CMDBAN First");
       break;
     case TRemoval::ClosedByOwner:
-      Server->CloseClient(
-          Locked([](ServerU::TServer& s) { return s.Clients.Item(s.Clients.IndexOfNick("First")).Connection; }));
+      ServerU::TEngineProbe::Close(*Server, "First");
       break;
     }
     // The command has been handled once the admin's round trip is back.

@@ -41,7 +41,7 @@ TEST_F(SessionCipher, MessagesListsAndAnswersWithAKeyOnBothSides)
   EXPECT_TRUE(Events(*ann).Has("Message -1 -2 Ahoj Bobe clBlack"));
 
   EXPECT_EQ(ann->QueryVersion(), "2.30");
-  Locked([](ServerU::TServer& s) { s.Topic = "(Dnes turnaj)"; });
+  Locked([](ServerU::TEngineState& s) { s.Topic = "(Dnes turnaj)"; });
   EXPECT_EQ(ann->QueryTopic("127.0.0.1"), "Dnes turnaj");
   EXPECT_TRUE(Events(*ann).With("Error").empty()) << ::testing::PrintToString(Events(*ann).Lines);
 }
@@ -56,7 +56,7 @@ TEST_F(SessionCipher, TheVersionDoesNotSwallowALineThatComesFirst)
   // The chat line was acknowledged; the version answer needs none.
   ASSERT_TRUE(SyncSession("Ann", "127.0.0.2"));
   EXPECT_TRUE(Spin([&] {
-    return Locked([](ServerU::TServer& s) { return s.Clients.Item(s.Clients.IndexOfNick("Ann")).Pending == nullptr; });
+    return Locked([](ServerU::TEngineState& s) { return s.Clients.FindNick("Ann")->Pending == nullptr; });
   }));
 }
 

@@ -125,7 +125,7 @@ TEST_F(SessionFile, WhatCannotBeSent)
   EXPECT_THROW(ann->SendFile(path, 1), std::out_of_range);
   EXPECT_THROW(ann->SendFile(path, -1), std::out_of_range);
   // A server that refuses the connection.
-  Locked([](ServerU::TServer& s) { s.Locked = true; });
+  Locked([](ServerU::TEngineState& s) { s.Locked = true; });
   Write(Temp / "big.bin", Bytes(8 * 1024 * 1024, 2));
   EXPECT_THROW(ann->SendFile(QString::fromStdString((Temp / "big.bin").string()), 0), std::runtime_error);
   ann->Disconnect();

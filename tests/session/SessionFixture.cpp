@@ -133,11 +133,7 @@ bool TSessionFixture::WaitForLineFrom(const std::string& ip, const std::string& 
 
 void TSessionFixture::SendTo(const std::string& nick, const std::string& line)
 {
-  Locked([&](ServerU::TServer& server) {
-    const int index = server.Clients.IndexOfNick(nick);
-    ASSERT_NE(index, -1) << "no client " << nick;
-    server.Unicast(line, index);
-  });
+  EXPECT_TRUE(ServerU::TEngineProbe::Unicast(*Server, nick, line)) << "no client " << nick;
 }
 
 bool TSessionFixture::SyncSession(const std::string& nick, const std::string& ip)

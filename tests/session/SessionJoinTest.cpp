@@ -27,7 +27,7 @@ TEST_F(SessionJoin, JoinsTakesTheListAndFollowsTheRoom)
   auto peers = JoinQuietly({"Jana", "Karel"});
   auto& jana = *peers[0];
   auto& karel = *peers[1];
-  Locked([](ServerU::TServer& s) { s.Clients.Item(s.Clients.IndexOfNick("Karel")).Rights = 0; });
+  Locked([](ServerU::TEngineState& s) { s.Clients.FindNick("Karel")->Rights = Protocol::TRights::Admin; });
 
   auto petr = NewSession("Petr");
   petr->OnServerLost = [](KlientU::TKlient&) {};
@@ -88,7 +88,7 @@ TEST_F(SessionJoin, JoinsTakesTheListAndFollowsTheRoom)
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "GL2"), 1);
   ASSERT_TRUE(SyncSession("Petr"));
   EXPECT_TRUE(Spin([&] {
-    return Locked([](ServerU::TServer& s) { return s.Clients.Item(s.Clients.IndexOfNick("Petr")).Pending == nullptr; });
+    return Locked([](ServerU::TEngineState& s) { return s.Clients.FindNick("Petr")->Pending == nullptr; });
   }));
   EXPECT_TRUE(events.With("Error").empty()) << ::testing::PrintToString(events.Lines);
 }
@@ -103,8 +103,8 @@ TEST_F(SessionJoin, OffersItselfAsSuccessorOnlyWithAHandler)
   ASSERT_TRUE(plain->Connect("127.0.0.1", Server->GetPort()));
   ASSERT_TRUE(WaitForLineFrom("127.0.0.2", "RCS-1"));
   ASSERT_TRUE(WaitForLineFrom("127.0.0.3", "RCS0"));
-  EXPECT_TRUE(Locked([](ServerU::TServer& s) { return s.Clients.Item(s.Clients.IndexOfNick("Host")).CanHost; }));
-  EXPECT_FALSE(Locked([](ServerU::TServer& s) { return s.Clients.Item(s.Clients.IndexOfNick("Plain")).CanHost; }));
+  EXPECT_TRUE(Locked([](ServerU::TEngineState& s) { return s.Clients.FindNick("Host")->CanHost; }));
+  EXPECT_FALSE(Locked([](ServerU::TEngineState& s) { return s.Clients.FindNick("Plain")->CanHost; }));
 }
 
 TEST_F(SessionJoin, WithoutANickItSendsOnlyTheSuccessorFlag)
@@ -200,7 +200,7 @@ TEST_F(SessionJoin, TheEndOfTheConnectionIsAnEventWhoeverEndsIt)
   // The server ends it: the event comes when the session sees the connection close.
   ASSERT_TRUE(petr->Connect("127.0.0.1", Server->GetPort()));
   ASSERT_TRUE(Spin([&] { return petr->Users.Count() == 1; }));
-  Locked([](ServerU::TServer& s) { s.CloseClient(s.Clients.Record(s.Clients.IndexOfNick("Petr"))->Connection); });
+  ServerU::TEngineProbe::Close(*Server, "Petr");
   EXPECT_TRUE(Spin([&] { return events.Count("Disconnected") == 2; }));
 }
 

@@ -52,7 +52,7 @@ TEST_F(SessionKeepAlive, ALostConnectionIsFoundAgainAtThePingStep)
 {
   StartServer();
   auto petr = Fast(JoinSession("Petr"));
-  Locked([](ServerU::TServer& s) { s.CloseClient(s.Clients.Item(s.Clients.IndexOfNick("Petr")).Connection); });
+  ServerU::TEngineProbe::Close(*Server, "Petr");
   ASSERT_TRUE(Spin([&] { return Events(*petr).Count("Status Connected to") >= 2 && IndexOfNick("Petr") != -1; }, 10s));
   EXPECT_TRUE(petr->IsConnected());
   EXPECT_TRUE(petr->PollTimer->isActive());

@@ -191,7 +191,7 @@ TEST_F(SessionRefresh, AClosedConnectionEndsTheWait)
   petr->Config.RefreshLimit = 60s;
   petr->Key = "jine";
   QTimer::singleShot(100ms, [&] {
-    Locked([](ServerU::TServer& s) { s.CloseClient(s.Clients.Item(s.Clients.IndexOfNick("Petr")).Connection); });
+    ServerU::TEngineProbe::Close(*Server, "Petr");
   });
   petr->RefreshUsers();  // returns when the connection closes, long before its minute
   EXPECT_FALSE(petr->IsConnected());

@@ -24,7 +24,7 @@ TEST_F(SessionSuccessor, TheSuccessorHostsAndTheOthersFindIt)
     StartServer();
   };
 
-  Locked([](ServerU::TServer& s) { s.PingAll(); });
+  Server->PingAll();
   ASSERT_TRUE(Spin([&] { return host->Successor; }));
   EXPECT_FALSE(other->Successor);
 

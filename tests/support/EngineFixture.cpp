@@ -60,19 +60,18 @@ void TEngineFixture::StartServer()
 {
   OwnedServer = std::make_unique<ServerU::TServer>(Config);
   Server = OwnedServer.get();
-  std::lock_guard lock(Server->EngineLock());
-  Server->OnLog = [this](const std::string& text, int kind) {
+  Server->SetLogHandler([this](const std::string& text, int kind) {
     {
       std::lock_guard logLock(LogMutex);
       Log.push_back({text, kind});
     }
     LogChanged.notify_all();
-  };
+  });
 }
 
 std::unique_ptr<TLineClient> TEngineFixture::Connect(const std::string& source)
 {
-  const int before = Locked([](ServerU::TServer& s) { return s.Clients.Count(); });
+  const int before = Locked([](ServerU::TEngineState& s) { return s.Clients.Count(); });
   auto client = std::make_unique<TLineClient>(static_cast<std::uint16_t>(Server->GetPort()), source);
   WaitForClients(before + 1);
   return client;
@@ -104,14 +103,14 @@ std::vector<std::unique_ptr<TLineClient>> TEngineFixture::JoinQuietly(const std:
 
 int TEngineFixture::IndexOfNick(const std::string& nick)
 {
-  return Locked([&](ServerU::TServer& s) { return s.Clients.IndexOfNick(nick); });
+  return Locked([&](ServerU::TEngineState& s) { return s.Clients.IndexOfNick(nick); });
 }
 
 bool TEngineFixture::WaitForClients(int count, std::chrono::milliseconds timeout)
 {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (Locked([](ServerU::TServer& s) { return s.Clients.Count(); }) == count)
+    if (Locked([](ServerU::TEngineState& s) { return s.Clients.Count(); }) == count)
       return true;
     std::this_thread::sleep_for(5ms);
   }

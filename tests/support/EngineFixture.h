@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "LineClient.h"
+#include "EngineProbe.h"
 #include "ServerU.h"
 
 namespace Testing {
@@ -49,12 +50,11 @@ protected:
   bool HasReadFrom(const std::string& ip, const std::string& line);
   // An empty folder of the running test's own under the system's temporary folder.
   static std::filesystem::path TestFolder(const std::string& prefix);
-  // Runs code under the engine lock (to read or change Clients, BanList, Topic, Locked).
+  // Runs code on the engine's state under its lock (Clients, BanList, Topic, Locked, Key).
   template <typename F>
   auto Locked(F&& f)
   {
-    std::lock_guard lock(Server->EngineLock());
-    return f(*Server);
+    return ServerU::TEngineProbe::Locked(*Server, std::forward<F>(f));
   }
 
   ServerU::TServerConfig Config;

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "ServerU.h"
+#include "NickRules.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ class NickRules : public ::testing::TestWithParam<TNickCase> {};
 
 TEST_P(NickRules, IsValidNick)
 {
-  EXPECT_EQ(ServerU::TServer::IsValidNick(GetParam().Nick), GetParam().Valid);
+  EXPECT_EQ(Protocol::IsValidNick(GetParam().Nick), GetParam().Valid);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -85,23 +85,6 @@ TEST(Notices, PingTimeOutCarriesTheGivenSeconds)
             "Chyba spojen\xED s u\x9Eivatelem Petr (Ping time out 0)");
 }
 
-struct TRightsCase {
-  std::uint8_t Rights;
-  int Digit;
-  std::string Name;
-};
-
-TEST(Notices, RightsDigitAndNameOfEachLevel)
-{
-  const TRightsCase cases[] = {
-      {0, 0, "Admin"}, {1, 1, "U\x9Eivatel"}, {2, 2, "Server"}, {3, 0, "Unknow"}, {255, 0, "Unknow"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ServerU::RightsDigit(c.Rights), c.Digit) << int(c.Rights);
-    EXPECT_EQ(ServerU::RightsName(c.Rights), c.Name) << int(c.Rights);
-  }
-}
-
 TEST(Notices, WelcomeEndsInABlankWithoutTopic)
 {
   EXPECT_EQ(ServerU::WelcomeText("192.168.0.5",
