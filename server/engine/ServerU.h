@@ -25,6 +25,7 @@
 #include <asio.hpp>
 
 #include "Connection.h"
+#include "DiscoveryLimiter.h"
 #include "ItemKlient.h"
 #include "Notices.h"
 #include "RelayFile.h"
@@ -186,6 +187,7 @@ private:
   asio::steady_timer AcceptRetry;
   asio::ip::udp::endpoint DatagramSender;
   std::array<char, 512> DatagramBuffer{};
+  TDiscoveryLimiter DiscoveryAnswers;  // io thread only
   std::uint16_t UdpPort = 0;
   std::atomic<int> ListeningPort{0};
   // Microseconds of WriteBatchGapFor the room as the last broadcast found it; read by every write.
