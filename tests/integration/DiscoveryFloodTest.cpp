@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "DiscoveryLimiter.h"
@@ -223,12 +224,12 @@ TEST_F(DiscoveryFlood, ChatGoesOnDuringAFlood)
 {
   constexpr int Most = 1000000;
   std::atomic<int> sent{0};
-  std::atomic<bool> stop{false};
   std::mutex mutex;
   std::condition_variable started;
   const auto start = std::chrono::steady_clock::now();
-  std::thread flooder([&] {
-    for (int i = 0; i < Most && !stop; ++i) {
+  // A failed assertion returns early; the thread is then stopped and joined on the way out.
+  std::jthread flooder([&](std::stop_token stop) {
+    for (int i = 0; i < Most && !stop.stop_requested(); ++i) {
       Probe(ClientUdpSocket);
       if (sent.fetch_add(1) + 1 == 1000) {
         std::lock_guard lock(mutex);
@@ -249,7 +250,7 @@ TEST_F(DiscoveryFlood, ChatGoesOnDuringAFlood)
     EXPECT_TRUE(line->starts_with("MSGJana:Ahoj$#@clBlue$#@")) << *line;
   }
   const int sentDuringChat = sent;
-  stop = true;
+  flooder.request_stop();
   flooder.join();
   EXPECT_LT(sentDuringChat, Most) << "the flood had ended before the chat did";
 
