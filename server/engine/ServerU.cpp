@@ -572,7 +572,9 @@ void TServer::HandleDatagram(const asio::ip::udp::endpoint& sender)
     return;
   const std::string ip = sender.address().to_string();
   Log("UDP incomming msg from " + ip, 4);
-  if (sender.port() == Config.ClientUdpPort && !IsBanned(ip))
+  // Each answer is a broadcast to the whole LAN, so a host probing flat out must not get one per probe.
+  if (sender.port() == Config.ClientUdpPort && !IsBanned(ip) &&
+      DiscoveryAnswers.Answer(sender.address().to_v4().to_uint(), std::chrono::steady_clock::now()))
     SendDatagram(Protocol::ServerAnswer, Config.ClientUdpPort);
 }
 

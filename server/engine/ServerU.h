@@ -26,6 +26,7 @@
 #include <asio.hpp>
 
 #include "Connection.h"
+#include "DiscoveryLimiter.h"
 #include "ItemKlient.h"
 #include "Notices.h"
 #include "RelayFile.h"
@@ -245,6 +246,7 @@ private:
   asio::steady_timer AcceptRetry;
   asio::ip::udp::endpoint DatagramSender;
   std::array<char, 512> DatagramBuffer{};
+  TDiscoveryLimiter DiscoveryAnswers;  // io thread only
   std::uint16_t UdpPort = 0;
   std::atomic<int> ListeningPort{0};   // 0 while nothing listens
   std::atomic<int> ConfiguredPort{0};  // the port last asked for
