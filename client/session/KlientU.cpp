@@ -9,12 +9,15 @@
 
 #include "BooleanText.h"
 #include "Fields.h"
+#include "LineCodes.h"
 #include "LineReactions.h"
 #include "LocalWait.h"
 #include "ReceivedFiles.h"
 #include "Scramble.h"
 
 namespace KlientU {
+
+namespace Code = Protocol::Code;
 
 TKlient::TKlient() : TKlient(TSessionConfig::FromEnvironment()) {}
 
@@ -130,8 +133,8 @@ bool TKlient::Connect(const std::string& host, int port)
   PollTimer->setInterval(Config.PollInterval);
   PollTimer->start();
   if (!Nick.empty())
-    SendLine("STN" + Nick);
-  SendLine("RCS" + Protocol::WriteBoolean(static_cast<bool>(OnServerLost)));
+    SendLine(Code::SetNick + Nick);
+  SendLine(Code::CanHost + Protocol::WriteBoolean(static_cast<bool>(OnServerLost)));
   return true;
 }
 
@@ -268,7 +271,7 @@ bool TKlient::IsResend(const std::string& wire, const std::string& code)
   // when another line was queued before the announcement was acknowledged. An exact repeat of the
   // line just taken, right behind it, is that copy, once (a real repeat that close is a double
   // message, which the window drops anyway). Keep-alive lines may come twice: they change nothing.
-  if (code == "PIG" || code == "POG") {
+  if (code == Code::Ping || code == Code::Pong) {
     LastWire.clear();
     return false;
   }
@@ -292,11 +295,11 @@ void TKlient::TakeLine(const std::string& wire)
       VersionAnswer = wire;
       return;
     }
-    SendLine("RPL");
+    SendLine(Code::Acknowledge);
     const Protocol::TLine parsed = Protocol::ParseLine(line);
     if (IsResend(wire, parsed.Code))
       return;
-    if (parsed.Code == "USL") {
+    if (parsed.Code == Code::UserList) {
       if (RefreshWaiters > 0)
         TakeUserList(parsed.Payload);
       return;
@@ -359,7 +362,7 @@ std::string TKlient::QueryVersion()
     return {};
   if (VersionWaiters == 0) {
     VersionAnswer.reset();
-    SendLine("GVR");
+    SendLine(Code::Version);
   }
   ++VersionWaiters;
   const std::uint64_t generation = Generation;

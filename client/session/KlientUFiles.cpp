@@ -12,12 +12,15 @@
 
 #include "CodePage.h"
 #include "Fields.h"
+#include "LineCodes.h"
 #include "KlientU.h"
 #include "LocalWait.h"
 #include "ReceivedFiles.h"
 #include "Scramble.h"
 
 namespace KlientU {
+
+namespace Code = Protocol::Code;
 namespace {
 
 constexpr qint64 ChunkSize = 64 * 1024;
@@ -141,8 +144,8 @@ void TKlient::SendFile(const QString& path, int recipient)
   if (!file.open(QIODevice::ReadOnly))
     throw failed(file.errorString());
 
-  const std::string line = Protocol::FrameLine(
-      Protocol::Scramble("SFE" + name + std::string(Protocol::Separator) + nick, Key, Protocol::TDirection::Forward));
+  const std::string line = Protocol::FrameLine(Protocol::Scramble(
+      Code::File + name + std::string(Protocol::Separator) + nick, Key, Protocol::TDirection::Forward));
   const std::int64_t size = file.size();
   std::int64_t sent = 0;
   TFileUpload upload(file, line, [&](std::int64_t now) {

@@ -1,8 +1,11 @@
 // The poll tick and the keep-alive: a ping every PingTicks ticks, a new server after too many
 // pings without an answer or when the connection is gone.
+#include "LineCodes.h"
 #include "KlientU.h"
 
 namespace KlientU {
+
+namespace Code = Protocol::Code;
 
 void TKlient::PollTick()
 {
@@ -25,7 +28,7 @@ void TKlient::PingStep()
   else if (MissedPongs > Config.MaxMissedPongs)
     SearchAndConnect();
   if (IsConnected()) {
-    SendLine("PIG");
+    SendLine(Code::Ping);
     PingOutstanding = true;
   }
 }

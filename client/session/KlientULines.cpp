@@ -3,10 +3,13 @@
 
 #include "ColorText.h"
 #include "Fields.h"
+#include "LineCodes.h"
 #include "KlientU.h"
 #include "LineReactions.h"
 
 namespace KlientU {
+
+namespace Code = Protocol::Code;
 
 void TKlient::HandleLine(const std::string& line)
 {
@@ -16,11 +19,20 @@ void TKlient::HandleLine(const std::string& line)
     THandler Handler;
   };
   static constexpr TRow Rows[] = {
-      {"MSG", &TKlient::OnMessageLine},  {"SPT", &TKlient::OnWhisperLine},   {"CHN", &TKlient::OnNickChangeLine},
-      {"OFL", &TKlient::OnLeftLine},     {"ONL", &TKlient::OnJoinedLine},    {"DPN", &TKlient::OnNickRefusedLine},
-      {"PIG", &TKlient::OnPingLine},     {"POG", &TKlient::OnPongLine},      {"IFE", &TKlient::OnFileLine},
-      {"SDW", &TKlient::OnShutdownLine}, {"SPS", &TKlient::OnSuccessorLine}, {"CHS", &TKlient::OnRightsLine},
-      {"LCS", &TKlient::OnChecksumLine}, {"CBE", &TKlient::OnPluginLine},
+      {Code::Message, &TKlient::OnMessageLine},
+      {Code::Whisper, &TKlient::OnWhisperLine},
+      {Code::NickChanged, &TKlient::OnNickChangeLine},
+      {Code::Offline, &TKlient::OnLeftLine},
+      {Code::Online, &TKlient::OnJoinedLine},
+      {Code::NickTaken, &TKlient::OnNickRefusedLine},
+      {Code::Ping, &TKlient::OnPingLine},
+      {Code::Pong, &TKlient::OnPongLine},
+      {Code::IncomingFile, &TKlient::OnFileLine},
+      {Code::Shutdown, &TKlient::OnShutdownLine},
+      {Code::Successor, &TKlient::OnSuccessorLine},
+      {Code::RightsChanged, &TKlient::OnRightsLine},
+      {Code::Checksum, &TKlient::OnChecksumLine},
+      {Code::PluginData, &TKlient::OnPluginLine},
   };
   if (line.size() < 3)
     return;
@@ -91,7 +103,7 @@ void TKlient::OnNickRefusedLine(const std::string&)
 
 void TKlient::OnPingLine(const std::string&)
 {
-  SendLine("POG");
+  SendLine(Code::Pong);
 }
 
 void TKlient::OnPongLine(const std::string&)
@@ -151,7 +163,7 @@ void TKlient::OnPluginLine(const std::string& payload)
 void TKlient::SetNick(const std::string& nick)
 {
   Nick = nick;
-  SendLine("STN" + nick);
+  SendLine(Code::SetNick + nick);
 }
 
 void TKlient::SendMessage(const std::string& text, int recipient)
@@ -162,19 +174,19 @@ void TKlient::SendMessage(const std::string& text, int recipient)
   const std::string color = Protocol::WriteColor(Color);
   const std::string sep(Protocol::Separator);
   if (recipient == NotListed)
-    SendLine("MSG" + text + sep + color);
+    SendLine(Code::Message + text + sep + color);
   else
-    SendLine("SPT" + Users.Item(recipient).Nick + sep + text + sep + color);
+    SendLine(Code::Whisper + Users.Item(recipient).Nick + sep + text + sep + color);
 }
 
 void TKlient::SendCommand(const std::string& text)
 {
-  SendLine("CMD" + text);
+  SendLine(Code::Command + text);
 }
 
 void TKlient::SendPluginData(const std::string& data, int recipient)
 {
-  SendLine("CBE" + Users.Item(recipient).Nick + std::string(Protocol::Separator) + data);
+  SendLine(Code::PluginData + Users.Item(recipient).Nick + std::string(Protocol::Separator) + data);
 }
 
 }  // namespace KlientU

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "Fields.h"
+#include "LineCodes.h"
 
 namespace KlientU {
 namespace {
@@ -98,8 +99,11 @@ int UsersChecksum(const TUsers& users)
 
 bool IsServerLine(std::string_view line)
 {
-  static constexpr std::array<std::string_view, 15> Codes = {"MSG", "SPT", "USL", "ONL", "OFL", "CHN", "CHS", "DPN",
-                                                             "PIG", "POG", "LCS", "SPS", "IFE", "CBE", "SDW"};
+  namespace C = Protocol::Code;
+  static constexpr std::array<std::string_view, 15> Codes = {
+      C::Message,     C::Whisper,       C::UserList,     C::Online,     C::Offline,
+      C::NickChanged, C::RightsChanged, C::NickTaken,    C::Ping,       C::Pong,
+      C::Checksum,    C::Successor,     C::IncomingFile, C::PluginData, C::Shutdown};
   const std::string code = Protocol::ParseLine(line).Code;
   for (const std::string_view known : Codes)
     if (code == known)

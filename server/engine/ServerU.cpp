@@ -523,9 +523,9 @@ void TServer::Notice(const std::string& text, const TClient& record)
   const std::string system(Protocol::SystemNick);
   const std::string tail = text + sep + "clRed" + sep + Protocol::WriteDateTime(Protocol::DateTimeNow());
   if (!record)
-    Broadcast(std::string(Protocol::Code::Message) + system + ":" + tail);
+    Broadcast(Protocol::Code::Message + system + ":" + tail);
   else
-    Unicast(std::string(Protocol::Code::Whisper) + system + sep + record->Nick + sep + tail, record);
+    Unicast(Protocol::Code::Whisper + system + sep + record->Nick + sep + tail, record);
 }
 
 bool TServer::IsBanned(std::string_view text) const

@@ -38,7 +38,7 @@ void TServer::DropClient(const TClient& record)
   if (record->Connection)
     Log("Disconnect:" + record->PeerIP(), 1);
   if (record->Named)
-    BroadcastExcept(std::string(Protocol::Code::Offline) + record->Nick, record.get());
+    BroadcastExcept(Protocol::Code::Offline + record->Nick, record.get());
   State.Clients.Remove(record);
   ChooseSuccessor();
 }
@@ -46,7 +46,7 @@ void TServer::DropClient(const TClient& record)
 void TServer::CloseClient(const TClient& record)
 {
   if (record->Named)
-    BroadcastExcept(std::string(Protocol::Code::Offline) + record->Nick, record.get());
+    BroadcastExcept(Protocol::Code::Offline + record->Nick, record.get());
   if (record->Connection)
     record->Connection->Close();
   State.Clients.Remove(record);
@@ -80,10 +80,9 @@ void TServer::ChangeNick(const TClient& record, const std::string& nick)
   const std::string old = record->Nick;
   Log("Change Nick : " + old + "->" + nick, 3);
   if (record->Announced) {
-    BroadcastExcept(std::string(Protocol::Code::NickChanged) + old + std::string(Protocol::Separator) + nick,
-                    record.get());
+    BroadcastExcept(Protocol::Code::NickChanged + old + std::string(Protocol::Separator) + nick, record.get());
   } else {
-    BroadcastExcept(std::string(Protocol::Code::Online) + nick + Protocol::RightsDigit(record->Rights), record.get());
+    BroadcastExcept(Protocol::Code::Online + nick + Protocol::RightsDigit(record->Rights), record.get());
     // The welcome still carries the server-made nick: the new one is stored only afterwards.
     Notice(WelcomeText(HostAddress, State.Topic), record);
     SendChecksum(record);
@@ -107,7 +106,7 @@ void TServer::SendChecksum(const TClient& receiver)
   for (const TClient& record : records)
     if (record != receiver && record->Named)
       value += record->Nick.size();
-  Unicast(std::string(Protocol::Code::Checksum) + std::to_string(value), receiver);
+  Unicast(Protocol::Code::Checksum + std::to_string(value), receiver);
 }
 
 std::string TServer::LocalAddress()
@@ -135,8 +134,7 @@ void TServer::RelayMessage(const TClient& sender, const std::string& payload)
   const std::string text = Cut(fields ? fields->First : payload);
   const Protocol::TColor colour = fields ? Protocol::ReadColor(fields->Rest) : 0;
   const std::string sep(Protocol::Separator);
-  Broadcast(std::string(Protocol::Code::Message) + sender->Nick + ":" + text + sep + Protocol::WriteColor(colour) +
-            sep + Now());
+  Broadcast(Protocol::Code::Message + sender->Nick + ":" + text + sep + Protocol::WriteColor(colour) + sep + Now());
 }
 
 void TServer::RelayWhisper(const std::string& payload, const TClient& sender, const TClient& addressee)
@@ -150,8 +148,8 @@ void TServer::RelayWhisper(const std::string& payload, const TClient& sender, co
   const std::string text = Cut(second ? second->First : fields.Rest);
   const std::string colour = Protocol::WriteColor(second ? Protocol::ReadColor(second->Rest) : 0);
   const std::string sep(Protocol::Separator);
-  const std::string line = std::string(Protocol::Code::Whisper) + sender->Nick + sep + addressee->Nick + sep + text +
-                           sep + colour + sep + Now();
+  const std::string line =
+      Protocol::Code::Whisper + sender->Nick + sep + addressee->Nick + sep + text + sep + colour + sep + Now();
   Unicast(line, addressee);
   Unicast(line, sender);
 }
@@ -161,8 +159,7 @@ void TServer::RelayPluginData(const std::string& payload, const TClient& sender)
   const Protocol::TFields fields = Protocol::SplitField(payload);
   // Data for a plug-in nobody runs under that nick goes nowhere; the sender is not disturbed.
   if (const TClient addressee = State.Clients.FindNick(fields.First))
-    Unicast(std::string(Protocol::Code::PluginData) + sender->Nick + std::string(Protocol::Separator) + fields.Rest,
-            addressee);
+    Unicast(Protocol::Code::PluginData + sender->Nick + std::string(Protocol::Separator) + fields.Rest, addressee);
 }
 
 }  // namespace ServerU

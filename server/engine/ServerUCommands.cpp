@@ -87,8 +87,7 @@ TOutcome TServer::SetRightsBy(const TActor& actor, const std::string& nick, Prot
   if (target->Rights != from)
     return TOutcome::Unchanged;
   target->Rights = rights;
-  BroadcastExcept(std::string(Protocol::Code::RightsChanged) + target->Nick + Protocol::RightsDigit(rights),
-                  target.get());
+  BroadcastExcept(Protocol::Code::RightsChanged + target->Nick + Protocol::RightsDigit(rights), target.get());
   Announce(notice, nick, nullptr);
   return TOutcome::Done;
 }

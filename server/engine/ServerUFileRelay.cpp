@@ -35,8 +35,7 @@ void TServer::FinishRelay(TRelay& relay, const TConnectionPtr& connection)
   const TClient sender = State.Clients.FindConnection(connection.get());
   if (!addressee || !sender)
     return;  // the file is discarded with the relay
-  Unicast(std::string(Protocol::Code::IncomingFile) + relay.Name + std::string(Protocol::Separator) + sender->Nick,
-          addressee);
+  Unicast(Protocol::Code::IncomingFile + relay.Name + std::string(Protocol::Separator) + sender->Nick, addressee);
   if (!addressee->Removed && addressee->Connection) {
     addressee->Connection->WriteFile(relay.File->Finish());
     // Written again in front of the next line, the announcement would come without its bytes and
