@@ -2,8 +2,17 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "EngineFixture.h"
+#include "Ports.h"
 
 namespace Testing {
 namespace {
@@ -262,6 +271,73 @@ TEST_F(Joining, NewPortClosesEveryConnectionAndListensThere)
   auto jana = Join("Jana", "127.0.0.2");
   jana->Send("GL2");
   EXPECT_EQ(jana->ReadAck(), "USL");
+}
+
+// The engine's own thread may move the port while it holds the engine lock: here from the log
+// handler, which runs under it. The move must neither deadlock nor wait for that thread.
+TEST_F(Joining, PortMovesFromInsideTheEngineToo)
+{
+  std::promise<int> moved;
+  auto outcome = moved.get_future();
+  std::once_flag once;
+  Server->SetLogHandler([&](const std::string& text, int) {
+    if (text.starts_with("Connect:"))
+      std::call_once(once, [&] {
+        try {
+          Server->SetPort(0);
+          moved.set_value(Server->GetPort());
+        } catch (...) {
+          moved.set_exception(std::current_exception());
+        }
+      });
+  });
+  const int oldPort = Server->GetPort();
+  TLineClient first(static_cast<std::uint16_t>(oldPort));
+  ASSERT_EQ(outcome.wait_for(5s), std::future_status::ready);
+  const int newPort = outcome.get();
+  EXPECT_NE(newPort, oldPort);
+  EXPECT_TRUE(first.WaitClosed());
+  EXPECT_TRUE(WaitForClients(0));
+  TLineClient second(static_cast<std::uint16_t>(newPort));
+  EXPECT_TRUE(second.Sync());
+}
+
+// A port that cannot be had is reported, and the engine goes on as it was: same listener, same
+// clients. Meanwhile another thread keeps asking for the port.
+TEST_F(Joining, TakenPortFailsAndChangesNothing)
+{
+  auto jana = Join("Jana", "127.0.0.2");
+  const int port = Server->GetPort();
+  std::atomic<bool> done = false;
+  std::thread reader([&] {
+    for (int i = 0; i < 100000 && !done; ++i)
+      EXPECT_EQ(Server->GetPort(), port);
+  });
+  std::uint16_t taken = 0;
+  const int holder = BoundSocket(SOCK_STREAM, taken);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  EXPECT_THROW(Server->SetPort(taken), std::system_error);
+  done = true;
+  reader.join();
+  ::close(holder);
+  EXPECT_EQ(Server->GetPort(), port);
+  EXPECT_TRUE(jana->Sync());
+  TLineClient newcomer(static_cast<std::uint16_t>(port));
+  EXPECT_TRUE(newcomer.Sync());
+}
+
+// Asking for the port already listened on keeps the listener and lets every client go.
+TEST_F(Joining, SamePortLetsTheClientsGo)
+{
+  auto jana = Join("Jana", "127.0.0.2");
+  const int port = Server->GetPort();
+  ASSERT_NO_THROW(Server->SetPort(port));
+  EXPECT_TRUE(jana->WaitClosed());
+  EXPECT_TRUE(WaitForClients(0));
+  EXPECT_EQ(Server->GetPort(), port);
+  auto again = Join("Jana", "127.0.0.2");
+  EXPECT_TRUE(again->Sync());
 }
 
 }  // namespace
