@@ -19,28 +19,27 @@ public:
   // Removes the record as a disconnect would ("OFL" to the others); false when no record has the nick.
   static bool Drop(TServer& server, const std::string& nick)
   {
-    std::lock_guard lock(server.Lock);
-    const TClient record = server.State.Clients.FindNick(nick);
-    if (record)
-      server.DropClient(record);
-    return record != nullptr;
+    return WithRecord(server, nick, [&](const TClient& record) { server.DropClient(record); });
   }
   // Sends any line to one record as the engine sends its own (scrambled, pending until "RPL").
   static bool Unicast(TServer& server, const std::string& nick, const std::string& line)
   {
-    std::lock_guard lock(server.Lock);
-    const TClient record = server.State.Clients.FindNick(nick);
-    if (record)
-      server.Unicast(line, record);
-    return record != nullptr;
+    return WithRecord(server, nick, [&](const TClient& record) { server.Unicast(line, record); });
   }
   // Closes the record's connection as a ban or kick would, without their notices.
   static bool Close(TServer& server, const std::string& nick)
   {
+    return WithRecord(server, nick, [&](const TClient& record) { server.CloseClient(record); });
+  }
+
+private:
+  template <typename F>
+  static bool WithRecord(TServer& server, const std::string& nick, F&& act)
+  {
     std::lock_guard lock(server.Lock);
     const TClient record = server.State.Clients.FindNick(nick);
     if (record)
-      server.CloseClient(record);
+      act(record);
     return record != nullptr;
   }
 };
