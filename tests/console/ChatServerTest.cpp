@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "LineClient.h"
+#include "Ports.h"
 
 namespace Testing {
 namespace {
@@ -109,15 +110,16 @@ TEST(ChatServerOptions, HelpExplainsCommandsAndEnvironment)
 
 TEST(ChatServerStart, TakenDiscoveryPortEndsWithAnError)
 {
+  const std::string discovery = std::to_string(FreeUdpPort());
   TChildProcess first(CHAT_SERVER_PROGRAM, {},
                       {{"CHAT_TCP_PORT", "0"},
-                       {"CHAT_SERVER_UDP_PORT", "23101"},
+                       {"CHAT_SERVER_UDP_PORT", discovery},
                        {"CHAT_CLIENT_UDP_PORT", "0"},
                        {"CHAT_BROADCAST_ADDRESS", "127.255.255.255"}});
   ASSERT_TRUE(first.ReadLine(5s).has_value());
   TChildProcess second(CHAT_SERVER_PROGRAM, {},
                        {{"CHAT_TCP_PORT", "0"},
-                        {"CHAT_SERVER_UDP_PORT", "23101"},
+                        {"CHAT_SERVER_UDP_PORT", discovery},
                         {"CHAT_CLIENT_UDP_PORT", "0"},
                         {"CHAT_BROADCAST_ADDRESS", "127.255.255.255"}});
   EXPECT_EQ(second.Wait(), 1);

@@ -143,7 +143,7 @@ TEST_F(ToolsConsole, GetPortAndSetPortReportTheListeningPort)
   // test's connection may take it first, so a taken one is tried again with a fresh port.
   std::uint16_t fresh = 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    ::close(BoundSocket(SOCK_STREAM, fresh));
+    fresh = FreePort(SOCK_STREAM);
     try {
       Settle();
       Tools->Execute("SETPORT " + std::to_string(fresh));

@@ -20,17 +20,6 @@
 
 namespace Testing {
 
-namespace {
-
-std::uint16_t FreePort(int type)
-{
-  std::uint16_t port = 0;
-  ::close(BoundSocket(type, port));
-  return port;
-}
-
-}  // namespace
-
 void EnsureGuiApplication()
 {
   if (QCoreApplication::instance() != nullptr)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "EngineFixture.h"
+#include "Ports.h"
 
 namespace Testing {
 namespace {
@@ -158,14 +159,7 @@ protected:
   void SetUp() override
   {
     TEngineFixture::SetUp();
-    Holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    ASSERT_EQ(::bind(Holder, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
-    ASSERT_EQ(::listen(Holder, 1), 0);
-    socklen_t length = sizeof any;
-    ::getsockname(Holder, reinterpret_cast<sockaddr*>(&any), &length);
-    Config.TcpPort = ntohs(any.sin_port);
+    Holder = BoundSocket(SOCK_STREAM, Config.TcpPort);
   }
 
   void TearDown() override
