@@ -71,7 +71,6 @@ TEST_F(ChatServer, KeepsServingAfterInputEndsAndSaysGoodbyeOnSigterm)
 {
   auto ann = Join("Ann", "127.0.0.2");
   auto bob = Join("Bob", "127.0.0.3");
-  bob->Drain();
   Program->CloseInput();
   ann->Send("MSGstill here$#@clBlack");
   const auto line = bob->ReadUntilAcked("MSGAnn:");

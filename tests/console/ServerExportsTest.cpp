@@ -1,6 +1,7 @@
 // The library `server` through its eight exports only, as the chat program and chat-server use it.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 
@@ -92,7 +93,8 @@ TEST_F(ServerExports, WithoutAServerEveryCallIsHarmless)
   InitCommandLine(&Window);
   CloseCommandLine();
   ShowSetting(nullptr);
-  PumpFor(50ms);
+  // With no server nothing runs on another thread: what these calls posted is delivered now.
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(Window.Events, 0);
 }
 
@@ -151,7 +153,8 @@ TEST_F(ServerExports, ConsoleLinesComeOneEventAtATime)
   EXPECT_EQ(Window.Lines, (std::vector<TConsoleLine>{{"Fail command (FOO )", 0}, {"Ban seznam : 0", 4}}));
   CloseCommandLine();
   EXPECT_TRUE(Command("BAR", nullptr));
-  PumpFor(50ms);
+  // The command ran on this thread; whatever it posted is delivered now.
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(Window.Lines.size(), 2u);
 }
 

@@ -1,7 +1,8 @@
 // The console interpreter and the console queue of TToolsServer against a running engine, with a
 // console window that fetches one line per event as the desktop's does.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 
@@ -24,6 +25,8 @@ namespace Testing {
 namespace {
 
 using ServerControl::TToolsServer;
+using ::testing::IsEmpty;
+using ::testing::Optional;
 
 std::string Cp(const char* utf8)
 {
@@ -50,15 +53,15 @@ protected:
     TEngineFixture::TearDown();
   }
 
-  // Lets the window fetch until nothing more comes.
+  // Lets the window fetch every line queued so far. A line is queued with its event posted before
+  // the call that wrote it returns, and each line handed out posts one more event, which Qt
+  // delivers in a later pass: so passes run until one brings the window nothing. Lines the io
+  // thread writes later are not waited for; a test that needs them has a barrier first.
   void Settle()
   {
-    for (int round = 0; round < 100; ++round) {
-      const std::size_t before = Window.Lines.size();
-      const int events = Window.Events;
-      PumpFor(30ms);
-      if (Window.Lines.size() == before && Window.Events == events)
-        return;
+    for (int events = -1; events != Window.Events;) {
+      events = Window.Events;
+      QCoreApplication::sendPostedEvents();
     }
   }
 
@@ -168,6 +171,8 @@ TEST_F(ToolsConsole, PortThatIsNoNumberFailsAndChangesNothing)
 {
   const int port = Server->GetPort();
   auto client = Join("Ann");
+  // The engine has logged the join's lines, which the first Settle takes.
+  ASSERT_TRUE(client->Sync());
   for (const char* line : {"SETPORT abc", "SETPORT", "BROADCAST x2002", "BROADCAST 70000", "setport 65536"}) {
     Settle();
     Window.Lines.clear();
@@ -215,8 +220,9 @@ TEST_F(ToolsConsole, OpAndDeopChangeRightsWithANoticeButNoListLine)
   EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Clients.Item(1).Rights; }), 1);
   EXPECT_EQ(clients[0]->ReadNotice(), (TSystemNotice{true, "", Cp("Uživatel Bob už není admin")}));
   // Console rights changes send no "CHS": the lists keep what they showed.
-  const auto rest = clients[0]->Drain();
-  for (const auto& line : rest)
+  const auto rest = clients[0]->ReadToSync();
+  ASSERT_TRUE(rest);
+  for (const auto& line : *rest)
     EXPECT_FALSE(line.starts_with("CHS")) << line;
   // The server's own user is made a plain user as well: the console changes any record.
   auto host = Join("Host");
@@ -231,10 +237,10 @@ TEST_F(ToolsConsole, BanNamesSystemClosesTheUserAndIgnoresARepeat)
   EXPECT_EQ(clients[0]->ReadNotice(), (TSystemNotice{true, "", Cp("Nastaven ban na Bob uživatelem System")}));
   EXPECT_TRUE(clients[1]->WaitClosed());
   EXPECT_TRUE(WaitForClients(1));
-  clients[0]->Drain();
+  EXPECT_TRUE(clients[0]->ReadToSync());  // what Bob's leaving sent
   Run("BAN bob");
   EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.BanList; }), (std::vector<std::string>{"Bob"}));
-  EXPECT_TRUE(clients[0]->Silent());
+  EXPECT_THAT(clients[0]->ReadToSync(), Optional(IsEmpty()));
   EXPECT_EQ(Run("BANLIST"), (std::vector<TConsoleLine>{{"Ban seznam : 1", 4}, {"Bob", 4}}));
 
   Run("DEBAN BOB");
@@ -265,9 +271,9 @@ TEST_F(ToolsConsole, DeleteForgetsTheRecordSilentlyAndKeepsTheConnection)
   auto clients = JoinQuietly({"Ann", "Bob"});
   Run("DELETE Bob");
   EXPECT_EQ(IndexOfNick("Bob"), -1);
-  EXPECT_TRUE(clients[0]->Silent());
-  EXPECT_TRUE(clients[1]->Silent());
-  EXPECT_FALSE(clients[1]->WaitClosed(300ms));
+  EXPECT_THAT(clients[0]->ReadToSync(), Optional(IsEmpty()));
+  // Bob's round trip also shows that his connection is still open and read.
+  EXPECT_THAT(clients[1]->ReadToSync(), Optional(IsEmpty()));
 }
 
 TEST_F(ToolsConsole, KeyTwiceLocksThenUnlocksWithBothNotices)
@@ -308,7 +314,7 @@ TEST_F(ToolsConsole, PingRunsTheKeepAliveRoundNow)
 {
   auto clients = JoinQuietly({"Ann"});
   Run("PING");
-  EXPECT_EQ(clients[0]->ReadUntil("PIG", 1s), "PIG");
+  EXPECT_EQ(clients[0]->ReadUntil("PIG"), "PIG");
 }
 
 TEST_F(ToolsConsole, CryptpassWarnsUnderTheOldKeyThenUsesTheNew)

@@ -122,7 +122,7 @@ TEST_F(KeepAlive, ThirteenCyclesRunByTheOwnerDropTheSilent)
   auto jana = Join("Jana", "127.0.0.2");
   auto tichy = Join("Tichy", "127.0.0.3");
   auto unnamed = Connect("127.0.0.4");
-  jana->Drain(50ms);
+  EXPECT_EQ(jana->ReadUntilAcked("ONL"), "ONLTichy1");
   for (int cycle = 1; cycle <= 13; ++cycle) {
     Server->PingAll();
     ASSERT_TRUE(jana->ReadUntilAcked("PIG")) << cycle;
@@ -140,7 +140,10 @@ TEST_F(KeepAlive, ThirteenCyclesRunByTheOwnerDropTheSilent)
   EXPECT_TRUE(notice->ToAll);
   EXPECT_EQ(notice->Text, "Chyba spojen\xED s u\x9Eivatelem Tichy (Ping time out 360)");
   EXPECT_EQ(jana->ReadUntilAcked("OFL"), "OFLTichy");
-  for (const auto& line : jana->Drain(100ms)) {
+  // Everything the cycle sent her is ahead of the barrier.
+  const auto rest = jana->ReadToSync();
+  ASSERT_TRUE(rest);
+  for (const auto& line : *rest) {
     EXPECT_FALSE(line.starts_with("OFL") && line != "OFLTichy") << line;
     EXPECT_EQ(line.find("Unknow"), std::string::npos) << line;
   }
@@ -192,7 +195,7 @@ TEST_F(KeepAlive, WriteThatFailsInABroadcastDropsThatClient)
   auto plny = Join("Plny", "127.0.0.3");
   const int small = 4096;
   ::setsockopt(plny->Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  jana->Drain(50ms);
+  EXPECT_EQ(jana->ReadUntilAcked("ONL"), "ONLPlny1");
 
   const std::string topic(2000, 't');
   bool dropped = false;
@@ -211,7 +214,10 @@ TEST_F(KeepAlive, WriteThatFailsInABroadcastDropsThatClient)
   // from Plny meets a socket the server has closed, and the reset shows at once.
   plny->SendRaw("GL2\r\n");
   EXPECT_TRUE(plny->WaitClosed());
-  EXPECT_FALSE(WaitForLog("Disconnect:127.0.0.3", 1, 200ms));
+  // The drop logged whatever it logs before the others were told; the end of Plny's connection
+  // is handled on the io thread before Jana's round trip.
+  ASSERT_TRUE(jana->Sync());
+  EXPECT_EQ(std::ranges::count(LogLines(), std::string("Disconnect:127.0.0.3"), &TLogLine::Text), 0);
   EXPECT_EQ(Locked([](ServerU::TServer& s) { return s.Clients.Count(); }), 1);
 }
 

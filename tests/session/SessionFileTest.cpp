@@ -131,7 +131,9 @@ TEST_F(SessionFile, WhatCannotBeSent)
   ann->Disconnect();
   ann->Users.Add(KlientU::TUser{"Bob", 1});
   EXPECT_THROW(ann->SendFile(path, 0), std::runtime_error);
-  SpinFor(300ms);
+  // Bob has handled everything the engine sent him before this; a file would have been taken
+  // whole first, as the engine holds the next line back for longer than his quiet gap.
+  ASSERT_TRUE(SyncSession("Bob", "127.0.0.3"));
   EXPECT_TRUE(Events(*bob).With("FileReceived").empty());
 }
 

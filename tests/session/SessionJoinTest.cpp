@@ -72,7 +72,7 @@ TEST_F(SessionJoin, JoinsTakesTheListAndFollowsTheRoom)
   karel.Send("CMDop Jana");
   ASSERT_TRUE(Spin([&] { return events.Has("UserEvent 0 3"); }));
   EXPECT_EQ(petr->Users.Item(0).Rights, 0);
-  jana.Drain(100ms);
+  EXPECT_TRUE(jana.ReadNotice());
   jana.Send("STNJanicka");
   ASSERT_TRUE(Spin([&] { return events.Has("UserEvent 0 2"); }));
   EXPECT_EQ(petr->Users.Item(0).Nick, "Janicka");

@@ -141,11 +141,6 @@ std::optional<std::string> TLineClient::ReadAck(std::chrono::milliseconds timeou
   return line;
 }
 
-bool TLineClient::Silent(std::chrono::milliseconds time)
-{
-  return !Read(time).has_value();
-}
-
 bool TLineClient::Sync(std::chrono::milliseconds timeout)
 {
   // The version answer is never scrambled.
@@ -198,21 +193,17 @@ std::optional<TSystemNotice> TLineClient::ReadNotice(std::chrono::milliseconds t
   }
 }
 
-std::vector<std::string> TLineClient::Drain(std::chrono::milliseconds time)
+std::optional<std::vector<std::string>> TLineClient::ReadToSync(std::chrono::milliseconds timeout)
 {
-  const auto deadline = std::chrono::steady_clock::now() + time;
-  std::vector<std::string> lines;
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    auto line = left.count() > 0 ? Read(left) : std::nullopt;
-    if (!line)
-      break;
-    Send("RPL");
-    lines.push_back(std::move(*line));
+  try {
+    if (!Sync(timeout))
+      return std::nullopt;
+  } catch (const std::runtime_error&) {
+    return std::nullopt;  // the server closed the connection: no barrier
   }
-  if (!lines.empty())
-    Acknowledge(lines.back());
+  std::vector<std::string> lines;
+  for (; !Early.empty(); Early.pop_front())
+    lines.push_back(Protocol::Scramble(Early.front(), Key, Protocol::TDirection::Back));
   return lines;
 }
 
