@@ -53,7 +53,7 @@ protected:
     InitCommandLine(&Window);
     Window.Lines.clear();
     EXPECT_TRUE(Command("GETPORT", nullptr));
-    PumpUntil([&] { return !Window.Lines.empty(); });
+    WaitUntil([&] { return !Window.Lines.empty(); });
     const std::string prefix = "DefaultPort set to ";
     for (const auto& line : Window.Lines)
       if (line.Text.starts_with(prefix))
@@ -145,11 +145,11 @@ TEST_F(ServerExports, ConsoleLinesComeOneEventAtATime)
 {
   ASSERT_TRUE(CreateServer(nullptr));
   InitCommandLine(&Window);
-  PumpUntil([&] { return Window.Events >= 1; });
+  WaitUntil([&] { return Window.Events >= 1; });
   EXPECT_EQ(Window.Events, 1);
   EXPECT_TRUE(Command("FOO", nullptr));
   EXPECT_TRUE(Command("BANLIST", nullptr));
-  PumpUntil([&] { return Window.Lines.size() >= 2; });
+  WaitUntil([&] { return Window.Lines.size() >= 2; });
   EXPECT_EQ(Window.Lines, (std::vector<TConsoleLine>{{"Fail command (FOO )", 0}, {"Ban seznam : 0", 4}}));
   CloseCommandLine();
   EXPECT_TRUE(Command("BAR", nullptr));

@@ -403,7 +403,7 @@ TEST_F(ToolsConsole, LinesLeftByAClosedWindowGoToTheNextOne)
   TConsoleWindow second;
   second.Fetch = Window.Fetch;
   Tools->AttachConsole(&second);
-  PumpUntil([&] { return second.Lines.size() >= 2; });
+  WaitUntil([&] { return second.Lines.size() >= 2; });
   EXPECT_EQ(second.Lines, (std::vector<TConsoleLine>{{"waiting one", 4}, {"waiting two", 1}}));
   Tools->DetachConsole();
 }
@@ -415,7 +415,7 @@ TEST_F(ToolsConsole, EngineLinesFromItsOwnThreadArriveInOrder)
   Window.Lines.clear();
   for (int i = 0; i < 50; ++i)
     clients[0]->Send("MSGline " + std::to_string(i) + "$#@clBlack");
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     return std::any_of(Window.Lines.begin(), Window.Lines.end(),
                        [](const auto& l) { return l.Text.find("MSGline 49") != std::string::npos && l.Kind == 0; });
   }));
@@ -441,7 +441,7 @@ TEST_F(ToolsConsole, EngineLinesStopWithTheWindowAndComeBackWithTheNext)
   ASSERT_TRUE(clients[0]->ReadUntilAcked("MSGAnn:while away"));
   Tools->AttachConsole(&Window);
   clients[0]->Send("MSGback again$#@clBlack");
-  ASSERT_TRUE(PumpUntil([&] { return seen("MSGback again$#@clBlack"); }));
+  ASSERT_TRUE(WaitUntil([&] { return seen("MSGback again$#@clBlack"); }));
   EXPECT_FALSE(seen("MSGwhile away$#@clBlack"));
 }
 

@@ -27,7 +27,7 @@ TEST_F(SessionKeepAlive, AnsweredPingsKeepTheConnection)
     const auto lines = LinesFrom("127.0.0.1");
     return std::count(lines.begin(), lines.end(), "PIG");
   };
-  ASSERT_TRUE(Spin([&] { return pings() >= 12; }, 10s));
+  ASSERT_TRUE(WaitUntil([&] { return pings() >= 12; }, 10s));
   // The answers came, so misses never ran up to a new search.
   EXPECT_LE(petr->MissedPongs, petr->Config.MaxMissedPongs);
   EXPECT_EQ(Events(*petr).Count("Status Connected to"), 1u);
@@ -43,7 +43,7 @@ TEST_F(SessionKeepAlive, UnansweredPingsMakeItConnectAnew)
   // The server reads this session's lines as other bytes: its pings get no answer.
   petr->Key = "jine heslo";
   ASSERT_TRUE(petr->Connect("127.0.0.1", Server->GetPort()));
-  ASSERT_TRUE(Spin([&] { return Events(*petr).Count("Status Connected to") >= 2; }, 15s));
+  ASSERT_TRUE(WaitUntil([&] { return Events(*petr).Count("Status Connected to") >= 2; }, 15s));
   EXPECT_GT(petr->MissedPongs, petr->Config.MaxMissedPongs);
   EXPECT_EQ(petr->LastSearch(), KlientU::TSearchEnd::Answered);
 }
@@ -53,7 +53,7 @@ TEST_F(SessionKeepAlive, ALostConnectionIsFoundAgainAtThePingStep)
   StartServer();
   auto petr = Fast(JoinSession("Petr"));
   Locked([](ServerU::TServer& s) { s.CloseClient(s.Clients.Item(s.Clients.IndexOfNick("Petr")).Connection); });
-  ASSERT_TRUE(Spin([&] { return Events(*petr).Count("Status Connected to") >= 2 && IndexOfNick("Petr") != -1; }, 10s));
+  ASSERT_TRUE(WaitUntil([&] { return Events(*petr).Count("Status Connected to") >= 2 && IndexOfNick("Petr") != -1; }, 10s));
   EXPECT_TRUE(petr->IsConnected());
   EXPECT_TRUE(petr->PollTimer->isActive());
   const auto lines = LinesFrom("127.0.0.1");
@@ -66,7 +66,7 @@ TEST_F(SessionKeepAlive, AnOverLongLineGivesTheConnectionUp)
   auto petr = Fast(JoinSession("Petr"));
   SendTo("Petr", "MSGSystem:" + std::string(20000, 'x'));
   // The connection ends; the next ping step finds the server again.
-  ASSERT_TRUE(Spin([&] { return Events(*petr).Count("Status Connected to") >= 2 && IndexOfNick("Petr") != -1; }, 10s));
+  ASSERT_TRUE(WaitUntil([&] { return Events(*petr).Count("Status Connected to") >= 2 && IndexOfNick("Petr") != -1; }, 10s));
   ASSERT_TRUE(SyncSession("Petr"));
 }
 

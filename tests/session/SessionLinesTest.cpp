@@ -42,7 +42,7 @@ TEST_P(SessionLines, Reaction)
   SendTo("Petr", row.Line);
   ASSERT_TRUE(SyncSession("Petr"));
   // A handler that waits (the list) handles the sync's line inside its wait, so it may finish later.
-  Spin([&] { return events.Lines == row.Events; });
+  WaitUntil([&] { return events.Lines == row.Events; });
   EXPECT_EQ(events.Lines, row.Events);
 
   auto sent = LinesFrom("127.0.0.1");
@@ -209,7 +209,7 @@ TEST_F(SessionRefresh, ReadLineTakesTheNextLineItself)
   EXPECT_EQ(petr->ReadLine(), "");
   SendTo("Petr", "MSGSystem:mine$#@clRed$#@x");
   std::string line;
-  ASSERT_TRUE(Spin([&] { return !(line = petr->ReadLine()).empty(); }, 3s));
+  ASSERT_TRUE(WaitUntil([&] { return !(line = petr->ReadLine()).empty(); }, 3s));
   EXPECT_EQ(line, "MSGSystem:mine$#@clRed$#@x");
   // Taken by the caller: the session did not handle it.
   EXPECT_TRUE(Events(*petr).With("Message -3 -2 mine").empty());

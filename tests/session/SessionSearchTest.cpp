@@ -31,7 +31,7 @@ TEST_F(SessionSearch, SearchAndConnectJoinsTheServerFound)
   auto session = NewSession("Petr");
   session->SearchAndConnect();
   EXPECT_TRUE(session->IsConnected());
-  EXPECT_TRUE(Spin([&] { return IndexOfNick("Petr") != -1; }));
+  EXPECT_TRUE(WaitUntil([&] { return IndexOfNick("Petr") != -1; }));
 }
 
 TEST_F(SessionSearch, StopSearchEndsItEarly)

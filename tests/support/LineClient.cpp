@@ -16,6 +16,20 @@
 
 namespace Testing {
 
+namespace {
+
+// A constructor that throws runs no destructor: the socket is closed here, so that a caller that
+// tries again until a server listens holds no descriptors for the failed tries.
+[[noreturn]] void Fail(int& socket, const char* what)
+{
+  const int error = errno;
+  ::close(socket);
+  socket = -1;
+  throw std::runtime_error(std::string(what) + ": " + std::strerror(error));
+}
+
+}  // namespace
+
 TLineClient::TLineClient(std::uint16_t port, const std::string& source)
 {
   Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -25,13 +39,13 @@ TLineClient::TLineClient(std::uint16_t port, const std::string& source)
   local.sin_family = AF_INET;
   ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
   if (::bind(Socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
-    throw std::runtime_error(std::string("bind: ") + std::strerror(errno));
+    Fail(Socket, "bind");
   sockaddr_in server{};
   server.sin_family = AF_INET;
   server.sin_port = htons(port);
   ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
   if (::connect(Socket, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0)
-    throw std::runtime_error(std::string("connect: ") + std::strerror(errno));
+    Fail(Socket, "connect");
   const int one = 1;
   ::setsockopt(Socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
