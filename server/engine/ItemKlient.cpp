@@ -6,9 +6,9 @@
 
 namespace ServerU {
 
-int TItemKlient::Add(TConnectionPtr connection)
+int TItemKlient::Add(TConnectionPtr connection, const std::function<int()>& nickNumber)
 {
-  auto record = std::make_shared<TKlient>(std::move(connection));
+  auto record = std::make_shared<TKlient>(std::move(connection), nickNumber);
   record->OnSendError = [this](TKlient& failed) {
     const int index = IndexOf(&failed);
     if (index != -1 && OnClientError)

@@ -15,8 +15,9 @@ class TItemKlient {
 public:
   using TRecord = std::shared_ptr<TKlient>;
 
-  // Creates a record for the connection and appends it; returns the new count.
-  int Add(TConnectionPtr connection);
+  // Creates a record for the connection and appends it; returns the new count. The server-made
+  // nick's number comes from `nickNumber` (empty: at random).
+  int Add(TConnectionPtr connection, const std::function<int()>& nickNumber = {});
   int Count() const { return static_cast<int>(Records.size()); }
   // Throws std::out_of_range("List index out of bounds (N)") for a bad index.
   TKlient& Item(int index) const;
