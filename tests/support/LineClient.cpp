@@ -30,7 +30,7 @@ namespace {
 
 }  // namespace
 
-TLineClient::TLineClient(std::uint16_t port, const std::string& source)
+TLineClient::TLineClient(std::uint16_t port, const std::string& source, const std::string& server)
 {
   Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (Socket < 0)
@@ -40,11 +40,11 @@ TLineClient::TLineClient(std::uint16_t port, const std::string& source)
   ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
   if (::bind(Socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
     Fail(Socket, "bind");
-  sockaddr_in server{};
-  server.sin_family = AF_INET;
-  server.sin_port = htons(port);
-  ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-  if (::connect(Socket, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0)
+  sockaddr_in remote{};
+  remote.sin_family = AF_INET;
+  remote.sin_port = htons(port);
+  ::inet_pton(AF_INET, server.c_str(), &remote.sin_addr);
+  if (::connect(Socket, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0)
     Fail(Socket, "connect");
   const int one = 1;
   ::setsockopt(Socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -30,8 +30,10 @@ std::optional<TSystemNotice> ParseSystemNotice(std::string_view line);
 
 class TLineClient {
 public:
-  // Connects to 127.0.0.1:port from `source` (any 127.x.y.z address; 127.0.0.1 by default).
-  explicit TLineClient(std::uint16_t port, const std::string& source = "127.0.0.1");
+  // Connects to server:port from `source`: on loopback any 127.x.y.z address; a test on a LAN host
+  // names that host's address and the server's.
+  explicit TLineClient(std::uint16_t port, const std::string& source = "127.0.0.1",
+                       const std::string& server = "127.0.0.1");
   ~TLineClient();
   TLineClient(const TLineClient&) = delete;
   TLineClient& operator=(const TLineClient&) = delete;
