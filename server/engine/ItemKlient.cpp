@@ -8,9 +8,9 @@
 
 namespace ServerU {
 
-TClient TItemKlient::Add(TConnectionPtr connection)
+TClient TItemKlient::Add(TConnectionPtr connection, const std::function<int()>& nickNumber)
 {
-  auto record = std::make_shared<TKlient>(std::move(connection));
+  auto record = std::make_shared<TKlient>(std::move(connection), nickNumber);
   if (record->Connection)
     ByConnection[record->Connection.get()] = record;
   List.push_back(record);

@@ -2,6 +2,7 @@
 // The registry of accepted connections, in the order they were accepted. Used under the engine
 // lock only. Records go out as handles (TClient), which stay valid whatever is removed meanwhile;
 // an index is only how the host's windows and the console's listings name a position.
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -12,8 +13,9 @@ namespace ServerU {
 
 class TItemKlient {
 public:
-  // Creates a record for the connection and appends it.
-  TClient Add(TConnectionPtr connection);
+  // Creates a record for the connection and appends it. The server-made nick's number comes from
+  // `nickNumber` (empty: at random).
+  TClient Add(TConnectionPtr connection, const std::function<int()>& nickNumber = {});
   int Count() const { return static_cast<int>(List.size()); }
   // Throws std::out_of_range("List index out of bounds (N)") for a bad index.
   const TClient& Item(int index) const;

@@ -8,17 +8,19 @@
 namespace ServerU {
 namespace {
 
-std::string ServerMadeNick()
+std::string ServerMadeNick(const std::function<int()>& number)
 {
+  if (number)
+    return "Unknow" + std::to_string(number());
   thread_local std::mt19937 generator{std::random_device{}()};
   return "Unknow" + std::to_string(std::uniform_int_distribution<int>(0, 49)(generator));
 }
 
 }  // namespace
 
-TKlient::TKlient(TConnectionPtr connection)
+TKlient::TKlient(TConnectionPtr connection, const std::function<int()>& nickNumber)
     : Connection(std::move(connection)),
-      Nick(ServerMadeNick()),
+      Nick(ServerMadeNick(nickNumber)),
       Rights(Connection && Connection->PeerIP() == Protocol::LoopbackAddress ? Protocol::TRights::Server
                                                                              : Protocol::TRights::User)
 {}

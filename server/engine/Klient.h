@@ -1,6 +1,7 @@
 #pragma once
 // The server's record of one accepted connection.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,7 +12,8 @@ namespace ServerU {
 
 class TKlient {
 public:
-  explicit TKlient(TConnectionPtr connection);
+  // The server-made nick's number comes from `nickNumber`, or at random (0-49) when it is empty.
+  explicit TKlient(TConnectionPtr connection, const std::function<int()>& nickNumber = {});
 
   // Takes the nick and with it a place in the chat; never undone.
   void SetNick(const std::string& nick);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ServerU {
@@ -26,6 +27,10 @@ struct TServerConfig {
   std::chrono::milliseconds FileQuietGap = ServerU::FileQuietGap;
   std::size_t OutboundLimit = ServerU::OutboundLimit;
   std::string RelayFolder = ".";  // where the temporary relay files go
+  // The number of each server-made nick ("Unknow" + number), asked on the io thread once per
+  // accepted connection; empty: 0-49 at random. Tests choose the numbers to give two connections
+  // one name.
+  std::function<int()> NickNumber;
 
   // Defaults overridden by CHAT_TCP_PORT, CHAT_SERVER_UDP_PORT, CHAT_CLIENT_UDP_PORT,
   // CHAT_BROADCAST_ADDRESS and CHAT_PING_INTERVAL_MS (for tests that cannot wait for 30 s rounds).

@@ -214,7 +214,7 @@ void TServer::ListenerConnect(asio::ip::tcp::socket socket)
   std::erase_if(Live, [](const auto& weak) { return weak.expired(); });
   Live.push_back(connection);
   Log("Connect:" + connection->PeerIP(), 1);
-  State.Clients.Add(connection);
+  State.Clients.Add(connection, Config.NickNumber);
   connection->Start();
 }
 

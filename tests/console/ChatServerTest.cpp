@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "LineClient.h"
+#include "Ports.h"
 
 namespace Testing {
 namespace {
@@ -70,7 +71,6 @@ TEST_F(ChatServer, KeepsServingAfterInputEndsAndSaysGoodbyeOnSigterm)
 {
   auto ann = Join("Ann", "127.0.0.2");
   auto bob = Join("Bob", "127.0.0.3");
-  bob->Drain();
   Program->CloseInput();
   ann->Send("MSGstill here$#@clBlack");
   const auto line = bob->ReadUntilAcked("MSGAnn:");
@@ -109,15 +109,16 @@ TEST(ChatServerOptions, HelpExplainsCommandsAndEnvironment)
 
 TEST(ChatServerStart, TakenDiscoveryPortEndsWithAnError)
 {
+  const std::string discovery = std::to_string(FreeUdpPort());
   TChildProcess first(CHAT_SERVER_PROGRAM, {},
                       {{"CHAT_TCP_PORT", "0"},
-                       {"CHAT_SERVER_UDP_PORT", "23101"},
+                       {"CHAT_SERVER_UDP_PORT", discovery},
                        {"CHAT_CLIENT_UDP_PORT", "0"},
                        {"CHAT_BROADCAST_ADDRESS", "127.255.255.255"}});
   ASSERT_TRUE(first.ReadLine(5s).has_value());
   TChildProcess second(CHAT_SERVER_PROGRAM, {},
                        {{"CHAT_TCP_PORT", "0"},
-                        {"CHAT_SERVER_UDP_PORT", "23101"},
+                        {"CHAT_SERVER_UDP_PORT", discovery},
                         {"CHAT_CLIENT_UDP_PORT", "0"},
                         {"CHAT_BROADCAST_ADDRESS", "127.255.255.255"}});
   EXPECT_EQ(second.Wait(), 1);

@@ -1,6 +1,7 @@
 // The library `server` through its eight exports only, as the chat program and chat-server use it.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 
@@ -52,7 +53,7 @@ protected:
     InitCommandLine(&Window);
     Window.Lines.clear();
     EXPECT_TRUE(Command("GETPORT", nullptr));
-    PumpUntil([&] { return !Window.Lines.empty(); });
+    WaitUntil([&] { return !Window.Lines.empty(); });
     const std::string prefix = "DefaultPort set to ";
     for (const auto& line : Window.Lines)
       if (line.Text.starts_with(prefix))
@@ -92,7 +93,8 @@ TEST_F(ServerExports, WithoutAServerEveryCallIsHarmless)
   InitCommandLine(&Window);
   CloseCommandLine();
   ShowSetting(nullptr);
-  PumpFor(50ms);
+  // With no server nothing runs on another thread: what these calls posted is delivered now.
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(Window.Events, 0);
 }
 
@@ -143,15 +145,16 @@ TEST_F(ServerExports, ConsoleLinesComeOneEventAtATime)
 {
   ASSERT_TRUE(CreateServer(nullptr));
   InitCommandLine(&Window);
-  PumpUntil([&] { return Window.Events >= 1; });
+  WaitUntil([&] { return Window.Events >= 1; });
   EXPECT_EQ(Window.Events, 1);
   EXPECT_TRUE(Command("FOO", nullptr));
   EXPECT_TRUE(Command("BANLIST", nullptr));
-  PumpUntil([&] { return Window.Lines.size() >= 2; });
+  WaitUntil([&] { return Window.Lines.size() >= 2; });
   EXPECT_EQ(Window.Lines, (std::vector<TConsoleLine>{{"Fail command (FOO )", 0}, {"Ban seznam : 0", 4}}));
   CloseCommandLine();
   EXPECT_TRUE(Command("BAR", nullptr));
-  PumpFor(50ms);
+  // The command ran on this thread; whatever it posted is delivered now.
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(Window.Lines.size(), 2u);
 }
 

@@ -1,7 +1,8 @@
 // The console interpreter and the console queue of TToolsServer against a running engine, with a
 // console window that fetches one line per event as the desktop's does.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 
@@ -24,6 +25,8 @@ namespace Testing {
 namespace {
 
 using ServerControl::TToolsServer;
+using ::testing::IsEmpty;
+using ::testing::Optional;
 
 std::string Cp(const char* utf8)
 {
@@ -50,15 +53,15 @@ protected:
     TEngineFixture::TearDown();
   }
 
-  // Lets the window fetch until nothing more comes.
+  // Lets the window fetch every line queued so far. A line is queued with its event posted before
+  // the call that wrote it returns, and each line handed out posts one more event, which Qt
+  // delivers in a later pass: so passes run until one brings the window nothing. Lines the io
+  // thread writes later are not waited for; a test that needs them has a barrier first.
   void Settle()
   {
-    for (int round = 0; round < 100; ++round) {
-      const std::size_t before = Window.Lines.size();
-      const int events = Window.Events;
-      PumpFor(30ms);
-      if (Window.Lines.size() == before && Window.Events == events)
-        return;
+    for (int events = -1; events != Window.Events;) {
+      events = Window.Events;
+      QCoreApplication::sendPostedEvents();
     }
   }
 
@@ -143,7 +146,7 @@ TEST_F(ToolsConsole, GetPortAndSetPortReportTheListeningPort)
   // test's connection may take it first, so a taken one is tried again with a fresh port.
   std::uint16_t fresh = 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    ::close(BoundSocket(SOCK_STREAM, fresh));
+    fresh = FreePort(SOCK_STREAM);
     try {
       Settle();
       Tools->Execute("SETPORT " + std::to_string(fresh));
@@ -168,6 +171,8 @@ TEST_F(ToolsConsole, PortThatIsNoNumberFailsAndChangesNothing)
 {
   const int port = Server->GetPort();
   auto client = Join("Ann");
+  // The engine has logged the join's lines, which the first Settle takes.
+  ASSERT_TRUE(client->Sync());
   for (const char* line : {"SETPORT abc", "SETPORT", "BROADCAST x2002", "BROADCAST 70000", "setport 65536"}) {
     Settle();
     Window.Lines.clear();
@@ -215,8 +220,9 @@ TEST_F(ToolsConsole, OpAndDeopChangeRightsWithANoticeButNoListLine)
   EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return int(s.Clients.Item(1)->Rights); }), 1);
   EXPECT_EQ(clients[0]->ReadNotice(), (TSystemNotice{true, "", Cp("Uživatel Bob už není admin")}));
   // Console rights changes send no "CHS": the lists keep what they showed.
-  const auto rest = clients[0]->Drain();
-  for (const auto& line : rest)
+  const auto rest = clients[0]->ReadToSync();
+  ASSERT_TRUE(rest);
+  for (const auto& line : *rest)
     EXPECT_FALSE(line.starts_with("CHS")) << line;
   // The server's own user is made a plain user as well: the console changes any record.
   auto host = Join("Host");
@@ -231,10 +237,10 @@ TEST_F(ToolsConsole, BanNamesSystemClosesTheUserAndIgnoresARepeat)
   EXPECT_EQ(clients[0]->ReadNotice(), (TSystemNotice{true, "", Cp("Nastaven ban na Bob uživatelem System")}));
   EXPECT_TRUE(clients[1]->WaitClosed());
   EXPECT_TRUE(WaitForClients(1));
-  clients[0]->Drain();
+  EXPECT_TRUE(clients[0]->ReadToSync());  // what Bob's leaving sent
   Run("BAN bob");
   EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return s.BanList; }), (std::vector<std::string>{"Bob"}));
-  EXPECT_TRUE(clients[0]->Silent());
+  EXPECT_THAT(clients[0]->ReadToSync(), Optional(IsEmpty()));
   EXPECT_EQ(Run("BANLIST"), (std::vector<TConsoleLine>{{"Ban seznam : 1", 4}, {"Bob", 4}}));
 
   Run("DEBAN BOB");
@@ -265,9 +271,9 @@ TEST_F(ToolsConsole, DeleteForgetsTheRecordSilentlyAndKeepsTheConnection)
   auto clients = JoinQuietly({"Ann", "Bob"});
   Run("DELETE Bob");
   EXPECT_EQ(IndexOfNick("Bob"), -1);
-  EXPECT_TRUE(clients[0]->Silent());
-  EXPECT_TRUE(clients[1]->Silent());
-  EXPECT_FALSE(clients[1]->WaitClosed(300ms));
+  EXPECT_THAT(clients[0]->ReadToSync(), Optional(IsEmpty()));
+  // Bob's round trip also shows that his connection is still open and read.
+  EXPECT_THAT(clients[1]->ReadToSync(), Optional(IsEmpty()));
 }
 
 TEST_F(ToolsConsole, KeyTwiceLocksThenUnlocksWithBothNotices)
@@ -308,7 +314,7 @@ TEST_F(ToolsConsole, PingRunsTheKeepAliveRoundNow)
 {
   auto clients = JoinQuietly({"Ann"});
   Run("PING");
-  EXPECT_EQ(clients[0]->ReadUntil("PIG", 1s), "PIG");
+  EXPECT_EQ(clients[0]->ReadUntil("PIG"), "PIG");
 }
 
 TEST_F(ToolsConsole, CryptpassWarnsUnderTheOldKeyThenUsesTheNew)
@@ -397,7 +403,7 @@ TEST_F(ToolsConsole, LinesLeftByAClosedWindowGoToTheNextOne)
   TConsoleWindow second;
   second.Fetch = Window.Fetch;
   Tools->AttachConsole(&second);
-  PumpUntil([&] { return second.Lines.size() >= 2; });
+  WaitUntil([&] { return second.Lines.size() >= 2; });
   EXPECT_EQ(second.Lines, (std::vector<TConsoleLine>{{"waiting one", 4}, {"waiting two", 1}}));
   Tools->DetachConsole();
 }
@@ -409,7 +415,7 @@ TEST_F(ToolsConsole, EngineLinesFromItsOwnThreadArriveInOrder)
   Window.Lines.clear();
   for (int i = 0; i < 50; ++i)
     clients[0]->Send("MSGline " + std::to_string(i) + "$#@clBlack");
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     return std::any_of(Window.Lines.begin(), Window.Lines.end(),
                        [](const auto& l) { return l.Text.find("MSGline 49") != std::string::npos && l.Kind == 0; });
   }));
@@ -435,7 +441,7 @@ TEST_F(ToolsConsole, EngineLinesStopWithTheWindowAndComeBackWithTheNext)
   ASSERT_TRUE(clients[0]->ReadUntilAcked("MSGAnn:while away"));
   Tools->AttachConsole(&Window);
   clients[0]->Send("MSGback again$#@clBlack");
-  ASSERT_TRUE(PumpUntil([&] { return seen("MSGback again$#@clBlack"); }));
+  ASSERT_TRUE(WaitUntil([&] { return seen("MSGback again$#@clBlack"); }));
   EXPECT_FALSE(seen("MSGwhile away$#@clBlack"));
 }
 

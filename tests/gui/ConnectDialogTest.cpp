@@ -45,12 +45,7 @@ protected:
   }
 
   void Press(const char* button) { QTest::mouseClick(Child<QPushButton>(Dialog.get(), button), Qt::LeftButton); }
-  std::uint16_t ClosedPort()
-  {
-    std::uint16_t port = 0;
-    ::close(BoundSocket(SOCK_STREAM, port));
-    return port;
-  }
+  std::uint16_t ClosedPort() { return FreePort(SOCK_STREAM); }
 
   std::unique_ptr<KlientU::TKlient> Session;
   std::unique_ptr<Tmanualni> Dialog;

@@ -13,23 +13,11 @@
 #include <QPushButton>
 #include <QCoreApplication>
 #include <QStandardPaths>
-#include <QTest>
 
 #include "Ports.h"
 #include "ServerExports.h"
 
 namespace Testing {
-
-namespace {
-
-std::uint16_t FreePort(int type)
-{
-  std::uint16_t port = 0;
-  ::close(BoundSocket(type, port));
-  return port;
-}
-
-}  // namespace
 
 void EnsureGuiApplication()
 {
@@ -42,11 +30,6 @@ void EnsureGuiApplication()
   static char* argv[] = {name, nullptr};
   // Never destroyed: Qt's input devices do not survive the end of a static application object.
   new QApplication(argc, argv);
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound)
-{
-  return QTest::qWaitFor(done, static_cast<int>(bound.count()));
 }
 
 TMessageWatcher::TMessageWatcher()

@@ -15,6 +15,7 @@
 
 #include "EngineFixture.h"
 #include "MainWindow.h"
+#include "QtWait.h"
 
 class QWidget;
 
@@ -24,9 +25,6 @@ using namespace std::chrono_literals;
 
 // The one QApplication of a test program, offscreen, with Qt's standard paths in test mode.
 void EnsureGuiApplication();
-
-// Lets events run (deferred deletes included) until `done` or the bound; true when done.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s);
 
 struct TShownMessage {
   QString Caption;

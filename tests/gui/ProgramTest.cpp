@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 #include <QProcess>
@@ -85,14 +84,16 @@ TEST_F(ProgramRun, AloneOnTheNetworkItHostsAndATermSignalShutsTheServerDownForIt
 
   // The search lasts five seconds; then the program's own server takes users.
   std::unique_ptr<TLineClient> jana;
-  for (int attempt = 0; attempt < 300 && !jana; ++attempt) {
-    try {
-      jana = std::make_unique<TLineClient>(HostTcpPort, "127.0.0.2");
-    } catch (const std::runtime_error&) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  ASSERT_NE(jana, nullptr) << "nothing listens on the hosted port";
+  const bool listening = WaitUntil(
+      [&] {
+        try {
+          jana = std::make_unique<TLineClient>(HostTcpPort, "127.0.0.2");
+        } catch (const std::runtime_error&) {
+        }
+        return jana != nullptr;
+      },
+      30s);
+  ASSERT_TRUE(listening) << "nothing listens on the hosted port";
   jana->Send("STNJana");
   ASSERT_TRUE(jana->ReadUntil("LCS", 5s).has_value());
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,6 +54,14 @@ const std::string HostileNick = "Zloun";
 // Karel must get both messages exactly once, in order.
 class HostileClient : public TTwoUserFixture {
 protected:
+  void SetUp() override
+  {
+    // Server-made nicks are numbered in the order of connecting (Jana 0, Karel 1, ...), from
+    // NextNickNumber on, which a test may set to give a connection a name another already has.
+    Config.NickNumber = [this] { return NextNickNumber++ % 50; };
+    TTwoUserFixture::SetUp();
+  }
+
   // A connection in `state`, with the lines the others got about it read.
   std::unique_ptr<TLineClient> Hostile(TState state)
   {
@@ -88,6 +97,8 @@ protected:
     }
     return lines;
   }
+
+  std::atomic<int> NextNickNumber{0};
 };
 
 class HostileLines : public HostileClient, public ::testing::WithParamInterface<THostileCase> {};
@@ -280,28 +291,25 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileFileNames,
                          [](const auto& info) { return "Name" + std::to_string(info.index); });
 
 // A nick of the server-made form, taken by hand: it is an ordinary nick, and a whisper to it
-// reaches the one who took it, not a later connection the server happens to give the same name.
+// reaches the one who took it, not a later connection the server gives the same name.
 TEST_F(HostileClient, ServerMadeNickTakenByHand)
 {
-  auto hostile = Connect(HostileSource);
-  const std::string nick = Locked([](ServerU::TEngineState& s) {
-    for (int n = 0; n < 50; ++n)
-      if (s.Clients.IndexOfNick("Unknow" + std::to_string(n)) == -1)
-        return "Unknow" + std::to_string(n);
-    return std::string("Unknow7");
-  });
+  NextNickNumber = 3;
+  auto hostile = Connect(HostileSource);  // made "Unknow3"
+  const std::string nick = "Unknow7";
   hostile->Send("STN" + nick);
   EXPECT_EQ(Karel->ReadAck(), "ONL" + nick + "1");
 
-  // Enough unnamed connections that one of them most likely carries the same server-made nick.
-  std::vector<std::unique_ptr<TLineClient>> unnamed;
-  for (int i = 0; i < 60; ++i)
-    unnamed.push_back(Connect("127.0.0.10"));
+  NextNickNumber = 7;
+  auto unnamed = Connect("127.0.0.10");
+  // Its plug-in data names its sender, and so shows that the server made it the same name.
+  unnamed->Send("CBEKarel$#@kdo jsem");
+  EXPECT_EQ(Karel->ReadAck(), "CBE" + nick + "$#@kdo jsem");
   Jana->Send("SPT" + nick + "$#@ahoj$#@clRed");
   EXPECT_THAT(hostile->ReadUntil("SPTJana"),
               ::testing::Optional(::testing::StartsWith("SPTJana$#@" + nick + "$#@ahoj$#@")));
-  for (auto& client : unnamed)
-    EXPECT_FALSE(client->ReadUntil("SPTJana", 1ms).has_value());
+  // The whisper has been handled, so anything it sent the namesake is ahead of the barrier.
+  EXPECT_THAT(unnamed->ReadToSync(), ::testing::Optional(::testing::IsEmpty()));
 }
 
 // The server-made nick of a connection that has not yet chosen one cannot be taken from it.

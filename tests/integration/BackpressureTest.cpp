@@ -101,10 +101,10 @@ TEST_F(Isolation, ReaderThatStopsDoesNotHoldUpTheOthers)
   JoinThree();
   ASSERT_TRUE(FillSlowUntil([&] { return QueuedForSlow() >= 256 * 1024; }));
   Jana->Send("MSGstale to jde$#@clRed");
-  EXPECT_THAT(Petr->ReadAck(500ms), Optional(StartsWith("MSGJana:stale to jde$#@clRed$#@")));
-  EXPECT_THAT(Jana->ReadAck(500ms), Optional(StartsWith("MSGJana:stale to jde$#@clRed$#@")));
+  EXPECT_THAT(Petr->ReadAck(), Optional(StartsWith("MSGJana:stale to jde$#@clRed$#@")));
+  EXPECT_THAT(Jana->ReadAck(), Optional(StartsWith("MSGJana:stale to jde$#@clRed$#@")));
   Petr->Send("SPTJana$#@ahoj$#@clRed");
-  EXPECT_THAT(Jana->ReadAck(500ms), Optional(StartsWith("SPTPetr$#@Jana$#@ahoj$#@clRed$#@")));
+  EXPECT_THAT(Jana->ReadAck(), Optional(StartsWith("SPTPetr$#@Jana$#@ahoj$#@clRed$#@")));
   EXPECT_NE(IndexOfNick("Slow"), -1);
   // Otherwise destroying the engine would wait its full flush limit on Slow's queue.
   Slow->Close();
@@ -126,14 +126,15 @@ TEST_F(Isolation, ReaderThatPausesGetsEveryLineWholeAndInOrder)
     sent.push_back("CBEPetr$#@" + data);
   }
   ASSERT_GE(QueuedForSlow(), 256 * 1024);
-  std::vector<std::string> read;
-  for (int round = 0; round < MaxFillLines && read.size() < sent.size(); ++round) {
-    const auto lines = Slow->Drain(500ms);
-    if (lines.empty())
+  // Each line but the first comes after a resend of the one before, which is left out.
+  std::vector<std::string> distinct;
+  for (int i = 0; i < 2 * MaxFillLines && distinct.size() < sent.size(); ++i) {
+    auto line = Slow->Read(5s);
+    if (!line)
       break;
-    read.insert(read.end(), lines.begin(), lines.end());
+    if (distinct.empty() || distinct.back() != *line)
+      distinct.push_back(std::move(*line));
   }
-  const auto distinct = Distinct(read);
   ASSERT_EQ(distinct.size(), sent.size());
   for (std::size_t i = 0; i < sent.size(); ++i)
     ASSERT_EQ(distinct[i], sent[i]) << "line " << i;
@@ -169,9 +170,17 @@ TEST_F(Isolation, FailedWriteInTheMiddleOfABroadcastSparesTheOthers)
   ASSERT_TRUE(FillSlowUntil([&] { return QueuedForSlow() >= 128 * 1024; }));
   ASSERT_TRUE(TopUpSlow());
   Jana->Send("MSGposledni$#@clRed");
+  // Jana's own barrier comes after her line was handled, and so before Petr's.
   for (auto* client : {Jana.get(), Petr.get()}) {
-    const auto lines = Distinct(client->Drain());
-    ASSERT_EQ(lines.size(), 3u);
+    // The removal runs once the broadcast's walk is over, so its lines come last: read up to them.
+    std::vector<std::string> read;
+    while (const auto line = client->Read()) {
+      read.push_back(*line);
+      if (*line == "OFLSlow")
+        break;
+    }
+    const auto lines = Distinct(read);
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
     EXPECT_THAT(lines[0], StartsWith("MSGJana:posledni$#@clRed$#@"));
     EXPECT_THAT(lines[1], StartsWith("MSGSystem:Chyba spojen\xED s u\x9Eivtelem Slow (Connect error)$#@clRed$#@"));
     EXPECT_EQ(lines[2], "OFLSlow");

@@ -6,6 +6,7 @@
 namespace Testing {
 namespace {
 
+using ::testing::IsEmpty;
 using ::testing::Optional;
 using ::testing::StartsWith;
 
@@ -53,7 +54,7 @@ TEST_F(Banning, BannedAddressIsClosedAtOnceWithoutARecordOrALogLine)
   auto other = Connect("127.0.0.6");
   EXPECT_EQ(Count(), 2);
   EXPECT_TRUE(Logged(1, "Connect:127.0.0.6"));
-  EXPECT_TRUE(clients[0]->Silent(100ms));
+  EXPECT_THAT(clients[0]->ReadToSync(), Optional(IsEmpty()));
 }
 
 TEST_F(Banning, LockedServerRefusesEveryNewConnectionButKeepsThePresentOnes)
@@ -103,7 +104,7 @@ TEST_F(Banning, ClientBannedAfterConnectingIsClosedAtItsNextLine)
     EXPECT_TRUE(jana->WaitClosed());
     EXPECT_EQ(karel->ReadAck(), "OFLJana");
     EXPECT_TRUE(WaitForClients(1));
-    EXPECT_TRUE(karel->Silent(100ms));
+    EXPECT_THAT(karel->ReadToSync(), Optional(IsEmpty()));
     Locked([](ServerU::TEngineState& s) {
       s.BanList.clear();
       return 0;
@@ -121,7 +122,7 @@ TEST_F(Banning, UnnamedClientBannedAfterConnectingLeavesQuietly)
   unnamed->Send("GL2");
   EXPECT_TRUE(unnamed->WaitClosed());
   EXPECT_TRUE(WaitForClients(1));
-  EXPECT_TRUE(clients[0]->Silent(100ms));
+  EXPECT_THAT(clients[0]->ReadToSync(), Optional(IsEmpty()));
 }
 
 // A banned nick is looked up without regard to case, accented letters included; the asking
@@ -136,7 +137,7 @@ TEST_F(Banning, AskingForABannedNickClosesTheConnectionQuietly)
   clients[1]->Send("STNji\xF8\xED");
   EXPECT_TRUE(clients[1]->WaitClosed());
   EXPECT_TRUE(WaitForClients(1));
-  EXPECT_TRUE(clients[0]->Silent(200ms));
+  EXPECT_THAT(clients[0]->ReadToSync(), Optional(IsEmpty()));
   EXPECT_FALSE(Logged(1, "Disconnect:"));
   // Only the two joins were logged as nick changes.
   int changes = 0;

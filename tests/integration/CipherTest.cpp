@@ -7,6 +7,7 @@
 namespace Testing {
 namespace {
 
+using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::Optional;
 using ::testing::StartsWith;
@@ -57,11 +58,11 @@ TEST_F(Cipher, LineInAnotherKeyIsIgnored)
   karel->SetKey("jine");
   karel->Send("MSGAhoj$#@clRed");
   karel->Send("GL2");
-  EXPECT_TRUE(jana->Silent(200ms));
-  EXPECT_TRUE(karel->Silent(20ms));
   karel->SetKey("tajne");
   karel->Send("GL2");
+  // The first answer he gets is the one to the line in the key: the two before went unanswered.
   EXPECT_EQ(karel->ReadAck(), "USLJana1$#@");
+  EXPECT_THAT(jana->ReadToSync(), Optional(IsEmpty()));
 }
 
 // The notice of a new key still goes out in the old one; what follows is in the new one. A line
@@ -76,8 +77,9 @@ TEST_F(Cipher, KeyChangeNoticeReadsUnderTheOldKeyAndTheNextLineOnlyUnderTheNew)
   const auto notice = jana->Read();
   EXPECT_THAT(notice, Optional(StartsWith(KeyChangedNotice)));
   EXPECT_THAT(karel->Read(), Optional(StartsWith(KeyChangedNotice)));
-  // A notice to all goes to clients with a nick only.
-  EXPECT_TRUE(unnamed->Silent(100ms));
+  // A notice to all goes to clients with a nick only. (The barrier's own line must be in the key.)
+  unnamed->SetKey("tajne");
+  EXPECT_THAT(unnamed->ReadToSync(), Optional(IsEmpty()));
 
   karel->SetKey("tajne");
   karel->Send("RPL");
@@ -105,14 +107,17 @@ TEST_F(Cipher, TopicIsAnsweredOnceWhateverTheKey)
     TLineClient probe(static_cast<std::uint16_t>(Server->GetPort()), "127.0.0.9");
     probe.SendRaw(line + "\r\n");
     EXPECT_EQ(probe.Read(), "Turnaj");
-    EXPECT_TRUE(probe.Silent(200ms));
+    // A second answer would be left ahead of the barrier, whose own line must be in the key.
+    probe.SetKey("tajne");
+    EXPECT_THAT(probe.ReadToSync(), Optional(IsEmpty()));
   }
 
   auto jana = JoinWithKey("Jana", "127.0.0.2", "tajne");
   jana->Send("GTT");
   jana->SetKey("");
   EXPECT_EQ(jana->Read(), "Turnaj");
-  EXPECT_TRUE(jana->Silent(200ms));
+  jana->SetKey("tajne");
+  EXPECT_THAT(jana->ReadToSync(), Optional(IsEmpty()));
 }
 
 TEST_F(Cipher, VersionAnswerIsNotScrambled)

@@ -1,10 +1,15 @@
 // Rights and the in-chat administration commands ("CMD"), over real connections.
+#include <gmock/gmock.h>
+
 #include <algorithm>
 
 #include "EngineFixture.h"
 
 namespace Testing {
 namespace {
+
+using ::testing::IsEmpty;
+using ::testing::Optional;
 
 // Karel sits at the server's machine (rights 2); Jana and Petr are users (rights 1).
 class Commands : public TEngineFixture {
@@ -13,17 +18,24 @@ protected:
   {
     TEngineFixture::SetUp();
     StartServer();
+    // Each reads the others' "ONL" lines, so the next line each gets is the one a test is after;
+    // each join's acknowledgement is handled before the next arrival is sent.
     karel = Join("Karel", "127.0.0.1");
+    karel->Sync();
     jana = Join("Jana", "127.0.0.2");
+    jana->Sync();
+    EXPECT_EQ(karel->ReadAck(), "ONLJana1");
     petr = Join("Petr", "127.0.0.3");
-    // Each reads the others' "ONL" lines, so the next line each gets is the one a test is after.
-    karel->Drain(100ms);
-    jana->Drain(100ms);
+    petr->Sync();
+    EXPECT_EQ(karel->ReadAck(), "ONLPetr1");
+    EXPECT_EQ(jana->ReadAck(), "ONLPetr1");
   }
 
   void SetRights(const std::string& nick, std::uint8_t rights)
   {
-    Locked([&](ServerU::TEngineState& s) { return s.Clients.FindNick(nick)->Rights = static_cast<Protocol::TRights>(rights); });
+    Locked([&](ServerU::TEngineState& s) {
+      return s.Clients.FindNick(nick)->Rights = static_cast<Protocol::TRights>(rights);
+    });
   }
   int RightsOf(const std::string& nick)
   {
@@ -166,7 +178,7 @@ TEST_F(Commands, UnknownWordIsNamedInUpperCase)
                   "c\xED p\xF8\xEDkaz (" +
                       word + ")");
   }
-  EXPECT_TRUE(karel->Silent(100ms));
+  EXPECT_THAT(karel->ReadToSync(), Optional(IsEmpty()));
 }
 
 // "OP" and "DEOP" in any letter case: "CHS" to all but the target with the nick as stored, the
@@ -196,8 +208,8 @@ TEST_F(Commands, OpAndDeopChangeRightsOnce)
 
     karel->Send("CMD" + step.Line);
     ExpectNoAnswer(*karel);
-    EXPECT_TRUE(jana->Silent(100ms));
-    EXPECT_TRUE(petr->Silent(100ms));
+    EXPECT_THAT(jana->ReadToSync(), Optional(IsEmpty()));
+    EXPECT_THAT(petr->ReadToSync(), Optional(IsEmpty()));
     EXPECT_EQ(RightsOf("Jana"), step.Rights);
   }
   // The user at the server's machine keeps rights 2 whatever an admin does.
@@ -206,7 +218,7 @@ TEST_F(Commands, OpAndDeopChangeRightsOnce)
     petr->Send("CMD" + line);
     ExpectNoAnswer(*petr);
     EXPECT_EQ(RightsOf("Karel"), 2);
-    EXPECT_TRUE(karel->Silent(100ms));
+    EXPECT_THAT(karel->ReadToSync(), Optional(IsEmpty()));
   }
 }
 
@@ -227,7 +239,7 @@ TEST_F(Commands, TargetNobodyHasIsRefusedToTheSenderOnly)
     SCOPED_TRACE(line);
     karel->Send("CMD" + line);
     ExpectPrivate(*karel, "Karel", UnknownNick + name + ")");
-    EXPECT_TRUE(jana->Silent(50ms));
+    EXPECT_THAT(jana->ReadToSync(), Optional(IsEmpty()));
   }
   EXPECT_EQ(RightsOf("Jana"), 1);
 }
@@ -264,7 +276,7 @@ TEST_F(Commands, BanOfANickClosesItsClient)
 
   karel->Send("CMDBAN PETR");
   ExpectNoAnswer(*karel);
-  EXPECT_TRUE(jana->Silent(100ms));
+  EXPECT_THAT(jana->ReadToSync(), Optional(IsEmpty()));
   EXPECT_EQ(Bans(), std::vector<std::string>{"petr"});
 
   // The banned nick cannot be taken again.
@@ -287,7 +299,7 @@ TEST_F(Commands, BanOfAnAddressClosesItsClientAtItsNextLine)
   ExpectPublic({karel.get(), jana.get()}, notice);
   // Petr reads without acknowledging: any line of his now, "RPL" too, would close him.
   EXPECT_EQ(ParseSystemNotice(petr->ReadUntil("MSGSystem:").value_or("")).value_or(TSystemNotice{}).Text, notice);
-  EXPECT_FALSE(petr->WaitClosed(200ms));
+  // Still open: the answer to his "GTT" below comes only over a connection that is read.
   EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return s.Clients.IndexOfNick("Petr"); }), 2);
 
   TLineClient refused(static_cast<std::uint16_t>(Server->GetPort()), "127.0.0.3");
@@ -327,7 +339,7 @@ TEST_F(Commands, DebanRemovesTheEntryInAnyLetterCase)
 
   karel->Send("CMDDEBAN NIKDO");
   ExpectPrivate(*karel, "Karel", UnknownNick + "NIKDO)");
-  EXPECT_TRUE(jana->Silent(100ms));
+  EXPECT_THAT(jana->ReadToSync(), Optional(IsEmpty()));
 }
 
 // "KEY" locks out new connections and unlocks again; its argument is ignored.
@@ -389,7 +401,6 @@ TEST_F(Commands, InfoDescribesTheRecord)
 // Three cycles without an answer, run by the owner at the default interval of 30 s: 90 s.
 TEST_F(Commands, InfoCountsMissedCyclesAtTheInterval)
 {
-  petr->Drain(50ms);
   for (int cycle = 0; cycle < 3; ++cycle) {
     Server->PingAll();
     // Karel answers each cycle; the others stay silent.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "EngineFixture.h"
+#include "Ports.h"
 
 namespace Testing {
 namespace {
@@ -39,7 +40,7 @@ protected:
   }
 
   // The start-up announcement, which every test finds waiting first.
-  void SkipAnnouncement() { ASSERT_TRUE(Receive(ClientUdpSocket, 1s)); }
+  void SkipAnnouncement() { ASSERT_TRUE(Receive(ClientUdpSocket, 2s)); }
 
   void SendToServer(int socket, const std::string& text)
   {
@@ -52,14 +53,27 @@ protected:
   }
 
   // A socket that is not the searching client's, on an ephemeral port of `address`.
-  int Other(const std::string& address)
+  static int Bound(const std::string& address)
   {
-    OtherSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     ::inet_pton(AF_INET, address.c_str(), &local.sin_addr);
-    EXPECT_EQ(::bind(OtherSocket, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-    return OtherSocket;
+    EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    return socket;
+  }
+  int Other(const std::string& address) { return OtherSocket = Bound(address); }
+
+  // Datagrams wait in the server's one socket in the order they were sent, and its one io thread
+  // takes them in that order: once it has logged a datagram sent after the others from an address
+  // of its own, it has handled, and answered, every earlier one. (A locked server logs nothing.)
+  void AwaitEarlierDatagrams()
+  {
+    const std::string address = "127.0.0." + std::to_string(10 + Barriers++);
+    const int socket = Bound(address);
+    SendToServer(socket, "barrier");
+    ::close(socket);
+    ASSERT_TRUE(WaitForLog("UDP incomming msg from " + address, 4));
   }
 
   int DatagramLogLines(const std::string& from)
@@ -73,23 +87,26 @@ protected:
   // One "SERVER" from the server's discovery port, and nothing after it.
   void ExpectOneAnswer()
   {
-    const auto answer = Receive(ClientUdpSocket, 1s);
+    const auto answer = Receive(ClientUdpSocket, 2s);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->Text, "SERVER");
     EXPECT_EQ(answer->FromPort, Server->DiscoveryPort());
-    EXPECT_FALSE(Receive(ClientUdpSocket, 200ms));
+    AwaitEarlierDatagrams();
+    EXPECT_FALSE(Receive(ClientUdpSocket, 0ms));
   }
 
   int OtherSocket = -1;
+  int Barriers = 0;
 };
 
 TEST_F(Discovery, ServerAnnouncesItselfWhenItStarts)
 {
-  const auto first = Receive(ClientUdpSocket, 1s);
+  const auto first = Receive(ClientUdpSocket, 2s);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->Text, "Activate");
   EXPECT_EQ(first->FromPort, Server->DiscoveryPort());
-  EXPECT_FALSE(Receive(ClientUdpSocket, 100ms));
+  AwaitEarlierDatagrams();
+  EXPECT_FALSE(Receive(ClientUdpSocket, 0ms));
 }
 
 // Whatever a datagram from the search port says, it is logged and answered once.
@@ -104,16 +121,20 @@ TEST_F(Discovery, ProbeFromTheSearchPortIsLoggedAndAnswered)
   EXPECT_EQ(DatagramLogLines("127.0.0.1"), 4);
 }
 
-// Silence can only be waited for; unlocking afterwards shows that the same probe is then heard.
+// A locked server logs nothing, so the barrier is a line client's round trip, connected before the
+// lock: the datagram came first, and the one io thread is told of its socket's readiness before
+// that of the line's. Unlocking afterwards shows that the same probe is then heard.
 TEST_F(Discovery, LockedServerNeitherLogsNorAnswers)
 {
   SkipAnnouncement();
+  auto barrier = Connect();
   Locked([](ServerU::TEngineState& s) {
     s.Locked = true;
     return 0;
   });
   SendToServer(ClientUdpSocket, "1");
-  EXPECT_FALSE(Receive(ClientUdpSocket, 300ms));
+  ASSERT_TRUE(barrier->Sync());
+  EXPECT_FALSE(Receive(ClientUdpSocket, 0ms));
   EXPECT_EQ(DatagramLogLines("127.0.0.1"), 0);
   Locked([](ServerU::TEngineState& s) {
     s.Locked = false;
@@ -158,14 +179,7 @@ protected:
   void SetUp() override
   {
     TEngineFixture::SetUp();
-    Holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    ASSERT_EQ(::bind(Holder, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
-    ASSERT_EQ(::listen(Holder, 1), 0);
-    socklen_t length = sizeof any;
-    ::getsockname(Holder, reinterpret_cast<sockaddr*>(&any), &length);
-    Config.TcpPort = ntohs(any.sin_port);
+    Holder = BoundSocket(SOCK_STREAM, Config.TcpPort);
   }
 
   void TearDown() override

@@ -251,12 +251,13 @@ TEST_F(FileRelay, NextLineWaitsForTheQuietGap)
   auto petr = JoinSender("Petr", "127.0.0.3");
   const std::string bytes = Content(0, 100 * 1024);
   SendFile(*petr, "SFEgap.bin$#@Jana", bytes);
+  // The relay hands the file on only once the sender's end has come, so the gap after its last
+  // byte ends a whole gap after this moment however slow this thread is.
+  const auto senderDone = std::chrono::steady_clock::now();
   ASSERT_EQ(jana->Read(), "IFEgap.bin$#@Petr");
   ASSERT_TRUE(SameBytes(jana->ReadBytes(bytes.size()), bytes));
-  const auto lastByte = std::chrono::steady_clock::now();
   EXPECT_TRUE(jana->Read(3s));
-  // Half the gap leaves room for this thread to have been slow to see the last byte.
-  EXPECT_GE(std::chrono::steady_clock::now() - lastByte, Config.FileQuietGap / 2);
+  EXPECT_GE(std::chrono::steady_clock::now() - senderDone, Config.FileQuietGap);
 }
 
 // A line queued before the addressee acknowledged "IFE" must not bring the announcement again:
@@ -275,9 +276,12 @@ TEST_F(FileRelay, LineQueuedBehindAFileDoesNotRepeatItsAnnouncement)
   ASSERT_EQ(jana->Read(), "IFEa.bin$#@Petr");
   jana->Send("RPL");
   ASSERT_TRUE(SameBytes(jana->ReadBytes(bytes.size()), bytes));
-  const auto after = jana->Drain(1500ms);
-  EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const auto& l) { return l.starts_with("MSGKarel:next$#@"); }));
-  for (const auto& line : after)
+  // Karel's line was handled before the barrier, which waits out the gap like any line.
+  const auto after = jana->ReadToSync();
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(
+      std::any_of(after->begin(), after->end(), [](const auto& l) { return l.starts_with("MSGKarel:next$#@"); }));
+  for (const auto& line : *after)
     EXPECT_FALSE(line.starts_with("IFE")) << line;
 }
 

@@ -17,6 +17,7 @@
 namespace Testing {
 namespace {
 
+using ::testing::IsEmpty;
 using ::testing::Optional;
 using ::testing::StartsWith;
 
@@ -92,8 +93,8 @@ TEST_F(Joining, RefusedNicksGetDpnAndLeaveTheConnectionOutside)
     asking->Send("STN" + nick);
     EXPECT_EQ(asking->ReadAck(), "DPN");
   }
-  EXPECT_TRUE(clients[0]->Silent(200ms));
-  EXPECT_TRUE(other->Silent(50ms));
+  EXPECT_THAT(clients[0]->ReadToSync(), Optional(IsEmpty()));
+  EXPECT_THAT(other->ReadToSync(), Optional(IsEmpty()));
   EXPECT_FALSE(Locked([](ServerU::TEngineState& s) { return s.Clients.Item(2)->Named; }));
   clients[0]->Send("GL2");
   EXPECT_EQ(clients[0]->ReadAck(), "USL");
@@ -115,7 +116,7 @@ TEST_F(Joining, OwnNickUnchangedSendsNothing)
   clients[0]->Send("STNJana");
   clients[0]->Send("GL2");
   EXPECT_EQ(clients[0]->ReadAck(), "USLKarel1$#@");
-  EXPECT_TRUE(clients[1]->Silent(200ms));
+  EXPECT_THAT(clients[1]->ReadToSync(), Optional(IsEmpty()));
 }
 
 // Several connections ask for one nick at the same moment: exactly one gets it.
@@ -128,11 +129,13 @@ TEST_F(Joining, ContestedNickGoesToExactlyOne)
     contender->Send("STNJana");
   int welcomed = 0;
   int refused = 0;
-  // The losers may first hear of the winner ("ONL" goes to every other connection).
+  // Each answer comes ahead of the contender's own sync. The losers may first hear of the winner
+  // ("ONL" goes to every other connection).
   for (const auto& contender : contenders) {
-    const auto lines = contender->Drain(100ms);
-    welcomed += std::ranges::any_of(lines, [](const std::string& l) { return l.starts_with("SPTSystem$#@"); });
-    refused += std::ranges::count(lines, "DPN") > 0;
+    const auto lines = contender->ReadToSync();
+    ASSERT_TRUE(lines);
+    welcomed += std::ranges::any_of(*lines, [](const std::string& l) { return l.starts_with("SPTSystem$#@"); });
+    refused += std::ranges::count(*lines, "DPN") > 0;
   }
   EXPECT_EQ(welcomed, 1);
   EXPECT_EQ(refused, 4);
@@ -146,7 +149,7 @@ TEST_F(Joining, OwnServerMadeNickSendsNothingEither)
   unnamed->Send("STN" + NickAt(1));
   unnamed->Send("GL2");
   EXPECT_EQ(unnamed->ReadAck(), "USLJana1$#@");
-  EXPECT_TRUE(clients[0]->Silent(200ms));
+  EXPECT_THAT(clients[0]->ReadToSync(), Optional(IsEmpty()));
   EXPECT_FALSE(Locked([](ServerU::TEngineState& s) { return s.Clients.Item(1)->Named; }));
 }
 
@@ -191,7 +194,7 @@ TEST_F(Joining, UnnamedConnectionHearsArrivalsButNotMessages)
   EXPECT_EQ(unnamed->ReadAck(), "ONLJana1");
   clients[0]->Send("MSGahoj$#@clRed");
   EXPECT_THAT(clients[0]->ReadAck(), Optional(StartsWith("MSGJana:ahoj$#@clRed$#@")));
-  EXPECT_TRUE(unnamed->Silent(200ms));
+  EXPECT_THAT(unnamed->ReadToSync(), Optional(IsEmpty()));
 }
 
 TEST_F(Joining, ListAloneIsBareUsl)
@@ -239,7 +242,7 @@ TEST_F(Joining, LeavingWithANickSendsOflToTheOthers)
   // A connection that never had a nick leaves without a word to anyone.
   unnamed->Close();
   EXPECT_TRUE(WaitForClients(1));
-  EXPECT_TRUE(clients[1]->Silent(200ms));
+  EXPECT_THAT(clients[1]->ReadToSync(), Optional(IsEmpty()));
 }
 
 // Destroying the engine tells every client with a nick before its connection closes.

@@ -74,41 +74,63 @@ protected:
   {
     return Locked([&](ServerU::TEngineState& s) { return s.Clients.FindNick(nick)->MissedPings; });
   }
+  // Waits until the engine has handled an answer of `nick` to a cycle since the last one.
+  bool WaitForAnswer(const std::string& nick)
+  {
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (MissedPingsOf(nick) != 0)
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
+      else
+        std::this_thread::sleep_for(5ms);
+    return true;
+  }
 };
 
-// At a 50 ms interval: Tichy never answers and is dropped in its 13th cycle, with the notice to all
-// (the seconds are 50 × 12 / 1000, so 0); a connection without a nick goes silently; Jana answers
-// and stays. The dropped record's connection is left open: it is a connection without a record.
+// Cycles run by the owner, at an interval of an hour and 50 ms that the engine's own timer never
+// reaches here: Tichy never answers and is dropped in its 13th cycle, with the notice to all (the
+// seconds, 12 × 3600.05 = 43200.6, are cut to 43200); a connection without a nick goes silently;
+// Jana answers on her own thread and stays. The dropped record's connection is left open: it is a
+// connection without a record.
 TEST_F(KeepAlive, SilentClientsAreDroppedAndLiveOnesStay)
 {
-  Config.PingInterval = 50ms;
+  Config.PingInterval = 3600050ms;
   StartServer();
-  const auto janaJoined = std::chrono::steady_clock::now();
   TLivePeer jana(Join("Jana", "127.0.0.2"));
   auto tichy = Join("Tichy", "127.0.0.3");
   auto unnamed = Connect("127.0.0.4");
+  // Each cycle once the engine has Jana's answer to the one before.
+  const auto cycles = [&](int from, int to) {
+    for (int cycle = from; cycle <= to; ++cycle) {
+      Server->PingAll();
+      ASSERT_TRUE(WaitForAnswer("Jana")) << cycle;
+    }
+  };
+  cycles(1, 12);
+  EXPECT_EQ(MissedPingsOf("Tichy"), 12);
+  EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return s.Clients.Count(); }), 3);
+  cycles(13, 13);
 
   ASSERT_TRUE(jana.WaitFor("OFLTichy", 3s));
   EXPECT_TRUE(WaitForClients(1));
-  const std::string notice = "Chyba spojen\xED s u\x9Eivatelem Tichy (Ping time out 0)";
+  const std::string notice = "Chyba spojen\xED s u\x9Eivatelem Tichy (Ping time out 43200)";
   const auto notices = NoticeTexts(jana.Lines());
   EXPECT_FALSE(notices.empty());
   EXPECT_TRUE(std::ranges::all_of(notices, [&](const std::string& text) { return text == notice; }));
   for (const auto& line : jana.Lines())
     EXPECT_EQ(line.find("Unknow"), std::string::npos) << line;
 
-  // Tichy read the notice about itself too, and is still connected.
+  // Tichy read the notice about itself too, and is still connected: the version is answered.
   const auto own = tichy->ReadUntil("MSGSystem:");
   ASSERT_TRUE(own);
   EXPECT_EQ(ParseSystemNotice(*own).value_or(TSystemNotice{}).Text, notice);
-  EXPECT_FALSE(tichy->WaitClosed(100ms));
   tichy->Send("GVR");
   EXPECT_TRUE(tichy->ReadUntil("2.30"));
   tichy->Send("GL2");
   EXPECT_TRUE(tichy->WaitClosed());
 
   // However long Jana stays (30 cycles here), she answers and is not dropped.
-  std::this_thread::sleep_until(janaJoined + 30 * Config.PingInterval);
+  cycles(14, 30);
   EXPECT_NE(Locked([](ServerU::TEngineState& s) { return s.Clients.IndexOfNick("Jana"); }), -1);
   EXPECT_LT(MissedPingsOf("Jana"), 12);
 }
@@ -122,7 +144,7 @@ TEST_F(KeepAlive, ThirteenCyclesRunByTheOwnerDropTheSilent)
   auto jana = Join("Jana", "127.0.0.2");
   auto tichy = Join("Tichy", "127.0.0.3");
   auto unnamed = Connect("127.0.0.4");
-  jana->Drain(50ms);
+  EXPECT_EQ(jana->ReadUntilAcked("ONL"), "ONLTichy1");
   for (int cycle = 1; cycle <= 13; ++cycle) {
     Server->PingAll();
     ASSERT_TRUE(jana->ReadUntilAcked("PIG")) << cycle;
@@ -140,7 +162,10 @@ TEST_F(KeepAlive, ThirteenCyclesRunByTheOwnerDropTheSilent)
   EXPECT_TRUE(notice->ToAll);
   EXPECT_EQ(notice->Text, "Chyba spojen\xED s u\x9Eivatelem Tichy (Ping time out 360)");
   EXPECT_EQ(jana->ReadUntilAcked("OFL"), "OFLTichy");
-  for (const auto& line : jana->Drain(100ms)) {
+  // Everything the cycle sent her is ahead of the barrier.
+  const auto rest = jana->ReadToSync();
+  ASSERT_TRUE(rest);
+  for (const auto& line : *rest) {
     EXPECT_FALSE(line.starts_with("OFL") && line != "OFLTichy") << line;
     EXPECT_EQ(line.find("Unknow"), std::string::npos) << line;
   }
@@ -164,7 +189,8 @@ TEST_F(KeepAlive, ThirteenCyclesInARowDropEveryoneSilent)
 }
 
 // A cycle run by the owner starts the interval anew: the timer's own next cycle comes a whole
-// interval after it, not when it was due before.
+// interval after it, not when it was due before. Only a lower bound is checked, which a slow
+// machine cannot break.
 TEST_F(KeepAlive, OwnerCycleRestartsTheTimer)
 {
   Config.PingInterval = 400ms;
@@ -172,13 +198,17 @@ TEST_F(KeepAlive, OwnerCycleRestartsTheTimer)
   StartServer();
   auto jana = Join("Jana", "127.0.0.2");
   std::this_thread::sleep_until(started + 250ms);
-  Server->PingAll();
   const auto ownCycle = std::chrono::steady_clock::now();
-  ASSERT_TRUE(jana->ReadUntilAcked("PIG"));
+  Server->PingAll();
+  // Jana never answers, so her count says how many cycles have run, the owner's included: a
+  // timer cycle that a slow machine let come first is read and passed over too.
+  const int cycles = MissedPingsOf("Jana");
+  for (int cycle = 0; cycle < cycles; ++cycle)
+    ASSERT_TRUE(jana->ReadUntilAcked("PIG"));
   // Without the restart the timer's cycle would come at 400 ms, 150 ms after the owner's.
-  EXPECT_FALSE(jana->ReadUntil("PIG", 250ms)) << "a cycle came too soon after the owner's";
-  EXPECT_TRUE(jana->ReadUntil("PIG", 1s));
-  EXPECT_GE(std::chrono::steady_clock::now() - ownCycle, 300ms);
+  ASSERT_TRUE(jana->ReadUntil("PIG", 2s));
+  EXPECT_GE(std::chrono::steady_clock::now() - ownCycle, Config.PingInterval)
+      << "a cycle came too soon after the owner's";
 }
 
 // A client that reads nothing: its unsent output passes the limit during a broadcast. The others
@@ -192,7 +222,7 @@ TEST_F(KeepAlive, WriteThatFailsInABroadcastDropsThatClient)
   auto plny = Join("Plny", "127.0.0.3");
   const int small = 4096;
   ::setsockopt(plny->Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  jana->Drain(50ms);
+  EXPECT_EQ(jana->ReadUntilAcked("ONL"), "ONLPlny1");
 
   const std::string topic(2000, 't');
   bool dropped = false;
@@ -211,7 +241,10 @@ TEST_F(KeepAlive, WriteThatFailsInABroadcastDropsThatClient)
   // from Plny meets a socket the server has closed, and the reset shows at once.
   plny->SendRaw("GL2\r\n");
   EXPECT_TRUE(plny->WaitClosed());
-  EXPECT_FALSE(WaitForLog("Disconnect:127.0.0.3", 1, 200ms));
+  // The drop logged whatever it logs before the others were told; the end of Plny's connection
+  // is handled on the io thread before Jana's round trip.
+  ASSERT_TRUE(jana->Sync());
+  EXPECT_EQ(std::ranges::count(LogLines(), std::string("Disconnect:127.0.0.3"), &TLogLine::Text), 0);
   EXPECT_EQ(Locked([](ServerU::TEngineState& s) { return s.Clients.Count(); }), 1);
 }
 

@@ -6,6 +6,7 @@
 namespace Testing {
 namespace {
 
+using ::testing::IsEmpty;
 using ::testing::Optional;
 using ::testing::StartsWith;
 
@@ -35,7 +36,7 @@ TEST_F(Pending, UnacknowledgedLineIsWrittenAgainBeforeTheNextOne)
   EXPECT_THAT(Jana->ReadAck(), Optional(StartsWith("MSGKarel:tri$#@")));
   KarelSays("ctyri");
   EXPECT_THAT(Jana->ReadAck(), Optional(StartsWith("MSGKarel:ctyri$#@")));
-  EXPECT_TRUE(Jana->Silent(200ms));
+  EXPECT_THAT(Jana->ReadToSync(), Optional(IsEmpty()));
 }
 
 // "RPL" carries no reference: one acknowledgement clears whatever line is pending, even one the
@@ -50,7 +51,7 @@ TEST_F(Pending, AnyRplClearsThePendingLine)
   EXPECT_EQ(Jana->Read(), "2.30");
   KarelSays("dva");
   EXPECT_THAT(Jana->ReadAck(), Optional(StartsWith("MSGKarel:dva$#@")));
-  EXPECT_TRUE(Jana->Silent(200ms));
+  EXPECT_THAT(Jana->ReadToSync(), Optional(IsEmpty()));
 }
 
 // Answers of every kind that carry a code are held like any other line: the list too.
@@ -63,7 +64,7 @@ TEST_F(Pending, ListAnswersArePendingLikeOtherLines)
   EXPECT_EQ(Jana->ReadAck(), "Karel1$#@");
   Jana->Send("PIG");
   EXPECT_EQ(Jana->ReadAck(), "POG");
-  EXPECT_TRUE(Jana->Silent(200ms));
+  EXPECT_THAT(Jana->ReadToSync(), Optional(IsEmpty()));
 }
 
 // The version and topic answers go straight out: the pending line is not written before them and
@@ -84,7 +85,7 @@ TEST_F(Pending, VersionAndTopicAnswersBypassThePendingLine)
   KarelSays("dva");
   EXPECT_EQ(Jana->Read(), first);
   EXPECT_THAT(Jana->ReadAck(), Optional(StartsWith("MSGKarel:dva$#@")));
-  EXPECT_TRUE(Jana->Silent(200ms));
+  EXPECT_THAT(Jana->ReadToSync(), Optional(IsEmpty()));
 }
 
 struct TProbeCase {
@@ -118,7 +119,7 @@ TEST_F(Pending, TopicProbeIsAnsweredTwiceWithoutAKey)
     probe.SendRaw(c.Line + "\r\n");
     EXPECT_EQ(probe.Read(), c.Answer);
     EXPECT_EQ(probe.Read(), c.Answer);
-    EXPECT_TRUE(probe.Silent(100ms));
+    EXPECT_THAT(probe.ReadToSync(), Optional(IsEmpty()));
   }
 }
 
@@ -131,7 +132,7 @@ TEST_F(Pending, TopicCodeWithAPayloadIsAnsweredOnce)
   });
   Jana->Send("GTTneco");
   EXPECT_EQ(Jana->Read(), "Turnaj");
-  EXPECT_TRUE(Jana->Silent(200ms));
+  EXPECT_THAT(Jana->ReadToSync(), Optional(IsEmpty()));
 }
 
 TEST_F(Pending, VersionIsAnsweredOnce)
@@ -141,7 +142,10 @@ TEST_F(Pending, VersionIsAnsweredOnce)
   EXPECT_EQ(unnamed->Read(), "2.30");
   unnamed->Send("gvr");
   EXPECT_EQ(unnamed->Read(), "2.30");
-  EXPECT_TRUE(unnamed->Silent(200ms));
+  // The list comes next, so no second version answer came before it (one would pass for the
+  // answer that Sync() waits for).
+  unnamed->Send("GL2");
+  EXPECT_EQ(unnamed->Read(), "USLJana1$#@Karel1$#@");
 }
 
 }  // namespace

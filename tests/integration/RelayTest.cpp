@@ -11,6 +11,8 @@
 namespace Testing {
 namespace {
 
+using ::testing::IsEmpty;
+
 // The line without its last field, which must be a date-time text.
 std::string WithoutTime(const std::optional<std::string>& line)
 {
@@ -55,8 +57,20 @@ protected:
     Petr = std::move(clients[2]);
   }
 
-  // No client reads anything (the one that sent included) for a moment.
-  bool AllSilent() { return Jana->Silent(200ms) && Karel->Silent(20ms) && Petr->Silent(20ms); }
+  // What each client (the one that sent included) has unread at a barrier, named. Petr, who sends
+  // in these tests, goes first, so his lines have been handled when the others are asked.
+  std::vector<std::string> Unread()
+  {
+    std::vector<std::string> unread;
+    for (const auto& [nick, client] : {std::pair{"Petr", Petr.get()}, {"Jana", Jana.get()}, {"Karel", Karel.get()}}) {
+      const auto lines = client->ReadToSync();
+      if (!lines)
+        unread.push_back(std::string(nick) + ": (no answer to the barrier)");
+      for (const auto& line : lines.value_or(std::vector<std::string>{}))
+        unread.push_back(std::string(nick) + ": " + line);
+    }
+    return unread;
+  }
 
   std::unique_ptr<TLineClient> Jana, Karel, Petr;
 };
@@ -74,7 +88,7 @@ TEST_F(Relaying, MessageGoesToEveryClientWithANickSenderIncluded)
       WaitForLog("127.0.0.4 : MSGAhoj v\x9A"
                  "ichni$#@clBlue",
                  0));
-  EXPECT_TRUE(AllSilent());
+  EXPECT_THAT(Unread(), IsEmpty());
 }
 
 // The text is cut to 250 bytes and the colour is written anew from its value.
@@ -127,7 +141,7 @@ TEST_F(Relaying, WhisperGoesToTheAddresseeAndBackToTheSenderOnly)
     EXPECT_EQ(WithoutTime(Jana->ReadAck()), c.Relayed);
     EXPECT_EQ(WithoutTime(Petr->ReadAck()), c.Relayed);
   }
-  EXPECT_TRUE(Karel->Silent(200ms));
+  EXPECT_THAT(Karel->ReadToSync(), ::testing::Optional(IsEmpty()));
 }
 
 // Two writes of the same whisper to one client: the first is not yet acknowledged when the second
@@ -140,7 +154,7 @@ TEST_F(Relaying, WhisperToOneselfArrivesTwice)
   EXPECT_EQ(WithoutTime(first), expected);
   EXPECT_EQ(Petr->Read(), first);
   EXPECT_EQ(WithoutTime(Petr->ReadAck()), expected);
-  EXPECT_TRUE(AllSilent());
+  EXPECT_THAT(Unread(), IsEmpty());
 }
 
 // A payload without a separator names nobody: its nick field is empty.
@@ -160,7 +174,7 @@ TEST_F(Relaying, WhisperToAnUnknownNickOnlyTellsTheSender)
               "c\xED nick (" +
                   c.Relayed + ")$#@clRed");
   }
-  EXPECT_TRUE(AllSilent());
+  EXPECT_THAT(Unread(), IsEmpty());
 }
 
 // Lines end at LF and lose one CR before it, whatever pieces they arrive in.
@@ -208,14 +222,14 @@ TEST_F(Relaying, UnnamedConnectionReachesNobody)
   unnamed->Send("SPTNikdo$#@Ahoj$#@clRed");
   unnamed->Send("GL2");
   EXPECT_EQ(unnamed->ReadAck(), "USLJana1$#@Karel1$#@Petr1$#@");
-  EXPECT_TRUE(AllSilent());
+  EXPECT_THAT(Unread(), IsEmpty());
 }
 
 TEST_F(Relaying, PluginDataGoesToTheNamedClientOnly)
 {
   Petr->Send("CBEjana$#@hra$#@tah 5");
   EXPECT_EQ(Jana->ReadAck(), "CBEPetr$#@hra$#@tah 5");
-  EXPECT_TRUE(AllSilent());
+  EXPECT_THAT(Unread(), IsEmpty());
 }
 
 // Data for a nick nobody has goes nowhere, and the sender carries on as before.
@@ -224,7 +238,7 @@ TEST_F(Relaying, PluginDataForAnUnknownNickIsDropped)
   Petr->Send("CBENikdo$#@hra");
   Petr->Send("CBE");
   Petr->Send("CBEbez oddelovace");
-  EXPECT_TRUE(AllSilent());
+  EXPECT_THAT(Unread(), IsEmpty());
   Petr->Send("GL2");
   EXPECT_EQ(Petr->ReadAck(), "USLJana1$#@Karel1$#@");
   Petr->Send("MSGstale tu$#@clRed");
@@ -235,7 +249,7 @@ TEST_F(Relaying, UnknownCodesAndShortLinesAreIgnored)
 {
   for (const std::string line : {"XYZAhoj", "", "MS", "M", "MSX$#@clRed", "OFLJana", "USL"})
     Petr->Send(line);
-  EXPECT_TRUE(AllSilent());
+  EXPECT_THAT(Unread(), IsEmpty());
   Petr->Send("GL2");
   EXPECT_EQ(Petr->ReadAck(), "USLJana1$#@Karel1$#@");
 }

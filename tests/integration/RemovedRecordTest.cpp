@@ -51,7 +51,7 @@ TEST_P(RemovedRecord, LineIsAnsweredIgnoredOrClosesTheConnection)
     EXPECT_EQ(Jana->Read(), "2.30");
   }
   // The others hear nothing of it either way, and the engine carries on.
-  EXPECT_TRUE(Karel->Silent(200ms));
+  EXPECT_THAT(Karel->ReadToSync(), ::testing::Optional(::testing::IsEmpty()));
   Karel->Send("GL2");
   EXPECT_EQ(Karel->ReadAck(), "USL");
 }

@@ -33,8 +33,9 @@ protected:
   // the client's own round trip comes after it.
   static bool Told(TLineClient& client)
   {
-    EXPECT_TRUE(client.Sync());
-    return std::ranges::count(client.Drain(10ms), std::string("SPS")) > 0;
+    const auto lines = client.ReadToSync();
+    EXPECT_TRUE(lines);
+    return std::ranges::count(lines.value_or(std::vector<std::string>{}), std::string("SPS")) > 0;
   }
 };
 

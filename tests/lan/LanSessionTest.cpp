@@ -181,13 +181,19 @@ TEST_F(LanSession, FileGoesAcrossHostsExactAndBothStayInTheChat)
 
 TEST_F(LanSession, ClientWhoseHostVanishesIsDroppedByThePingCycle)
 {
-  PingInterval = 200ms;
-  Server(0);
+  // The console runs the cycles, each once the server has Bob's answer to the one before; its own
+  // timer would wait an hour.
+  PingInterval = 1h;
+  TChildProcess& server = Server(0);
   TChildProcess& bob = Joined(1, "Bob", "10.77.0.1");
   Joined(2, "Cyril", "10.77.0.1");
   ASSERT_TRUE(bob.WaitForPrefix("JOINED Cyril"));
   Lan->CutLink(2);
-  // Twelve missed rounds and the next one drop it: about 2.6 s at 200 ms.
+  // Twelve missed cycles and the next one drop it.
+  for (int cycle = 1; cycle <= 13; ++cycle) {
+    server.Write("PING\n");
+    ASSERT_TRUE(server.WaitForLine("10.77.0.2 : POG", 5s)) << "cycle " << cycle << ":\n" << Lines(server);
+  }
   EXPECT_TRUE(bob.WaitForLine("LEFT Cyril", 10s));
 }
 

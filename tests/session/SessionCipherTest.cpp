@@ -18,7 +18,7 @@ protected:
     auto session = NewSession(nick, source);
     session->Key = Key;
     EXPECT_TRUE(session->Connect("127.0.0.1", Server->GetPort()));
-    EXPECT_TRUE(Spin([&] { return IndexOfNick(nick) != -1; }));
+    EXPECT_TRUE(WaitUntil([&] { return IndexOfNick(nick) != -1; }));
     EXPECT_TRUE(SyncSession(nick, source));
     return session;
   }
@@ -29,14 +29,14 @@ TEST_F(SessionCipher, MessagesListsAndAnswersWithAKeyOnBothSides)
 {
   auto ann = Keyed("Ann", "127.0.0.2");
   auto bob = Keyed("Bob", "127.0.0.3");
-  ASSERT_TRUE(Spin([&] { return ann->Users.Count() == 1 && bob->Users.Count() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return ann->Users.Count() == 1 && bob->Users.Count() == 1; }));
   EXPECT_TRUE(Events(*ann).Has("UserEvent 0 0"));
   EXPECT_TRUE(Events(*bob).Has("UsersChanged Ann2") || Events(*bob).Has("UsersChanged Ann1"))
       << ::testing::PrintToString(Events(*bob).Lines);
 
   ann->SendMessage("Ahoj Bobe", -1);
   ann->SendMessage("jen tobe", 0);
-  ASSERT_TRUE(Spin([&] { return Events(*bob).Has("Message 0 -1 jen tobe clBlack"); }));
+  ASSERT_TRUE(WaitUntil([&] { return Events(*bob).Has("Message 0 -1 jen tobe clBlack"); }));
   EXPECT_TRUE(Events(*bob).Has("Message 0 -2 Ahoj Bobe clBlack"));
   EXPECT_TRUE(Events(*ann).Has("Message -1 -2 Ahoj Bobe clBlack"));
 
@@ -55,9 +55,8 @@ TEST_F(SessionCipher, TheVersionDoesNotSwallowALineThatComesFirst)
   EXPECT_TRUE(Events(*ann).Has("Message -3 -2 first clRed"));
   // The chat line was acknowledged; the version answer needs none.
   ASSERT_TRUE(SyncSession("Ann", "127.0.0.2"));
-  EXPECT_TRUE(Spin([&] {
-    return Locked([](ServerU::TEngineState& s) { return s.Clients.FindNick("Ann")->Pending == nullptr; });
-  }));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Locked([](ServerU::TEngineState& s) { return s.Clients.FindNick("Ann")->Pending == nullptr; }); }));
 }
 
 TEST_F(SessionCipher, TopicOfAServerThatIsNotThereIsEmpty)

@@ -53,7 +53,7 @@ TEST_F(SessionFile, SeveralMegabytesArriveWholeAndInOrder)
     session->Key = "klic";
     ASSERT_TRUE(session->Connect("127.0.0.1", Server->GetPort()));
   }
-  ASSERT_TRUE(Spin([&] { return ann->Users.IndexOf("Bob") >= 0 && bob->Users.IndexOf("Ann") >= 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return ann->Users.IndexOf("Bob") >= 0 && bob->Users.IndexOf("Ann") >= 0; }));
 
   const std::string content = Bytes(6 * 1024 * 1024 + 123, 1);
   Write(Temp / "data.bin", content);
@@ -66,7 +66,7 @@ TEST_F(SessionFile, SeveralMegabytesArriveWholeAndInOrder)
   ann->SendMessage("last", -1);
 
   auto& events = Events(*bob);
-  const bool last = Spin([&] { return events.Has("Message 0 -2 last clBlack"); }, 60s);
+  const bool last = WaitUntil([&] { return events.Has("Message 0 -2 last clBlack"); }, 60s);
   if (!last)
     for (const auto& line : LogLines())
       std::printf("%d %s\n", line.Kind, line.Text.substr(0, 120).c_str());
@@ -89,10 +89,10 @@ TEST_F(SessionFile, BytesThatLookLikeLinesStayBytes)
   StartServer();
   auto ann = JoinSession("Ann", "127.0.0.2");
   auto bob = JoinSession("Bob", "127.0.0.3");
-  ASSERT_TRUE(Spin([&] { return ann->Users.Count() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return ann->Users.Count() == 1; }));
   Write(Temp / "small.txt", "ahoj\r\nSDW\r\n");  // bytes that look like lines stay bytes
   ann->SendFile(QString::fromStdString((Temp / "small.txt").string()), 0);
-  ASSERT_TRUE(Spin([&] { return Events(*bob).Has("FileReceived small.txt"); }));
+  ASSERT_TRUE(WaitUntil([&] { return Events(*bob).Has("FileReceived small.txt"); }));
   EXPECT_EQ(Read(bob->ReceivedFilePath("small.txt")), "ahoj\r\nSDW\r\n");
   EXPECT_TRUE(bob->IsConnected());
 }
@@ -102,11 +102,11 @@ TEST_F(SessionFile, EmptyFile)
   StartServer();
   auto ann = JoinSession("Ann", "127.0.0.2");
   auto bob = JoinSession("Bob", "127.0.0.3");
-  ASSERT_TRUE(Spin([&] { return ann->Users.Count() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return ann->Users.Count() == 1; }));
   Write(Temp / "empty", "");
   ann->SendFile(QString::fromStdString((Temp / "empty").string()), 0);
   ann->SendMessage("po", -1);
-  ASSERT_TRUE(Spin([&] { return Events(*bob).Has("Message 0 -2 po clBlack"); }));
+  ASSERT_TRUE(WaitUntil([&] { return Events(*bob).Has("Message 0 -2 po clBlack"); }));
   EXPECT_LT(Position(Events(*bob).Lines, "FileReceived empty"),
             Position(Events(*bob).Lines, "Message 0 -2 po clBlack"));
   EXPECT_EQ(Read(bob->ReceivedFilePath("empty")), "");
@@ -117,7 +117,7 @@ TEST_F(SessionFile, WhatCannotBeSent)
   StartServer();
   auto ann = JoinSession("Ann", "127.0.0.2");
   auto bob = JoinSession("Bob", "127.0.0.3");
-  ASSERT_TRUE(Spin([&] { return ann->Users.Count() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return ann->Users.Count() == 1; }));
   Write(Temp / "x.txt", "x");
   const QString path = QString::fromStdString((Temp / "x.txt").string());
   // No file at the path: nothing happens, whatever the index.
@@ -131,7 +131,9 @@ TEST_F(SessionFile, WhatCannotBeSent)
   ann->Disconnect();
   ann->Users.Add(KlientU::TUser{"Bob", 1});
   EXPECT_THROW(ann->SendFile(path, 0), std::runtime_error);
-  SpinFor(300ms);
+  // Bob has handled everything the engine sent him before this; a file would have been taken
+  // whole first, as the engine holds the next line back for longer than his quiet gap.
+  ASSERT_TRUE(SyncSession("Bob", "127.0.0.3"));
   EXPECT_TRUE(Events(*bob).With("FileReceived").empty());
 }
 
@@ -155,7 +157,7 @@ TEST_F(SessionFile, BothSidesReportProgressAndTheEnd)
   auto bob = NewSession("Bob", "127.0.0.3");
   for (auto* session : {ann.get(), bob.get()})
     ASSERT_TRUE(session->Connect("127.0.0.1", Server->GetPort()));
-  ASSERT_TRUE(Spin([&] { return ann->Users.IndexOf("Bob") >= 0 && bob->Users.IndexOf("Ann") >= 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return ann->Users.IndexOf("Bob") >= 0 && bob->Users.IndexOf("Ann") >= 0; }));
   std::vector<TProgress> sent, received;
   ann->OnSendProgress = [&](KlientU::TKlient&, const std::string& name, std::int64_t done, std::int64_t total,
                             bool ended) {
@@ -169,7 +171,7 @@ TEST_F(SessionFile, BothSidesReportProgressAndTheEnd)
   const std::string content = Bytes(1024 * 1024 + 7, 2);
   Write(Temp / "obraz.bin", content);
   ann->SendFile(QString::fromStdString((Temp / "obraz.bin").string()), ann->Users.IndexOf("Bob"));
-  ASSERT_TRUE(Spin([&] { return !received.empty() && received.back().Ended; }, 30s));
+  ASSERT_TRUE(WaitUntil([&] { return !received.empty() && received.back().Ended; }, 30s));
 
   ASSERT_GE(sent.size(), 2u);
   EXPECT_TRUE(sent.back().Ended);

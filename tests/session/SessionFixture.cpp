@@ -7,7 +7,6 @@
 #include <QStandardPaths>
 
 #include "ColorText.h"
-#include "LocalWait.h"
 
 namespace Testing {
 
@@ -20,16 +19,6 @@ void EnsureApplication()
   static char name[] = "session-test";
   static char* argv[] = {name, nullptr};
   static QCoreApplication application(argc, argv);
-}
-
-bool Spin(const std::function<bool()>& done, std::chrono::milliseconds bound)
-{
-  return KlientU::WaitFor(done, bound);
-}
-
-void SpinFor(std::chrono::milliseconds time)
-{
-  KlientU::WaitFor([] { return false; }, time);
 }
 
 void TEventLog::Attach(KlientU::TKlient& session)
@@ -121,14 +110,14 @@ std::unique_ptr<KlientU::TKlient> TSessionFixture::JoinSession(const std::string
   if (canHost)
     session->OnServerLost = [](KlientU::TKlient&) {};
   EXPECT_TRUE(session->Connect("127.0.0.1", Server->GetPort())) << "no connection for " << nick;
-  EXPECT_TRUE(Spin([&] { return IndexOfNick(nick) != -1; })) << "the engine never took " << nick;
+  EXPECT_TRUE(WaitUntil([&] { return IndexOfNick(nick) != -1; })) << "the engine never took " << nick;
   EXPECT_TRUE(SyncSession(nick, source.empty() ? "127.0.0.1" : source));
   return session;
 }
 
 bool TSessionFixture::WaitForLineFrom(const std::string& ip, const std::string& line, std::chrono::milliseconds bound)
 {
-  return Spin([&] { return HasReadFrom(ip, line); }, bound);
+  return WaitUntil([&] { return HasReadFrom(ip, line); }, bound);
 }
 
 void TSessionFixture::SendTo(const std::string& nick, const std::string& line)
@@ -146,7 +135,7 @@ bool TSessionFixture::SyncSession(const std::string& nick, const std::string& ip
   const auto before = pongs();
   // A payload of its own: two syncs in a row must not look like one line written again.
   SendTo(nick, "PIG" + std::to_string(++Syncs));
-  return Spin([&] { return pongs() > before; });
+  return WaitUntil([&] { return pongs() > before; });
 }
 
 }  // namespace Testing

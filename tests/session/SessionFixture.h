@@ -1,7 +1,7 @@
 #pragma once
 // Sessions against a real engine on loopback, in one thread that runs Qt's event loop: the test
-// body waits by letting events run (bounded), so the sessions' sockets and timers work meanwhile
-// while the engine runs on its own thread.
+// body waits by letting events run until a condition holds (WaitUntil, bounded), so the sessions'
+// sockets and timers work meanwhile while the engine runs on its own thread.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -14,17 +14,13 @@
 
 #include "EngineFixture.h"
 #include "KlientU.h"
+#include "QtWait.h"
 
 namespace Testing {
 
 // A QCoreApplication for the test executable, made on first use, with Qt's standard paths in test
 // mode so that nothing is written into the real home.
 void EnsureApplication();
-
-// Lets events run until `done` or the bound; true when done.
-bool Spin(const std::function<bool()>& done, std::chrono::milliseconds bound = 5s);
-// Lets events run for the whole time.
-void SpinFor(std::chrono::milliseconds time);
 
 // A session's events as text, in the order raised:
 //   "Message <sender> <recipient> <text> <colour text>", "Status <text>",

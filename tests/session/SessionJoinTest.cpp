@@ -33,7 +33,7 @@ TEST_F(SessionJoin, JoinsTakesTheListAndFollowsTheRoom)
   petr->OnServerLost = [](KlientU::TKlient&) {};
   petr->Color = 0x00FF0000;  // clBlue
   ASSERT_TRUE(petr->Connect("127.0.0.1", Server->GetPort()));
-  ASSERT_TRUE(Spin([&] { return Events(*petr).Count("UsersChanged") > 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return Events(*petr).Count("UsersChanged") > 0; }));
   auto& events = Events(*petr);
 
   // The join: nick and successor flag first, then the list asked for once the checksum differs.
@@ -54,7 +54,7 @@ TEST_F(SessionJoin, JoinsTakesTheListAndFollowsTheRoom)
   ASSERT_TRUE(relayed);
   EXPECT_TRUE(relayed->starts_with(Cp("MSGPetr:Ahoj všichni$#@clBlue$#@")));
   karel.ReadUntilAcked("MSG");
-  ASSERT_TRUE(Spin([&] { return events.Has(Cp("Message -1 -2 Ahoj všichni clBlue")); }));
+  ASSERT_TRUE(WaitUntil([&] { return events.Has(Cp("Message -1 -2 Ahoj všichni clBlue")); }));
 
   // A whisper to Jana comes back with the sender -1 and Jana's index.
   petr->Color = 0x00804000;
@@ -63,33 +63,32 @@ TEST_F(SessionJoin, JoinsTakesTheListAndFollowsTheRoom)
   const auto whisper = jana.ReadUntilAcked("SPT");
   ASSERT_TRUE(whisper);
   EXPECT_TRUE(whisper->starts_with(Cp("SPTPetr$#@Jana$#@Máš chvilku?$#@$00804000$#@")));
-  ASSERT_TRUE(Spin([&] { return events.Has(Cp("Message -1 0 Máš chvilku? $00804000")); }));
+  ASSERT_TRUE(WaitUntil([&] { return events.Has(Cp("Message -1 0 Máš chvilku? $00804000")); }));
   // Jana whispers back: to this client, recipient -1.
   jana.Send("SPTPetr$#@Ano$#@clGreen");
-  ASSERT_TRUE(Spin([&] { return events.Has("Message 0 -1 Ano clGreen"); }));
+  ASSERT_TRUE(WaitUntil([&] { return events.Has("Message 0 -1 Ano clGreen"); }));
 
   // Karel makes Jana an admin; Jana takes another nick; Jana leaves; Eva arrives.
   karel.Send("CMDop Jana");
-  ASSERT_TRUE(Spin([&] { return events.Has("UserEvent 0 3"); }));
+  ASSERT_TRUE(WaitUntil([&] { return events.Has("UserEvent 0 3"); }));
   EXPECT_EQ(petr->Users.Item(0).Rights, 0);
-  jana.Drain(100ms);
+  EXPECT_TRUE(jana.ReadNotice());
   jana.Send("STNJanicka");
-  ASSERT_TRUE(Spin([&] { return events.Has("UserEvent 0 2"); }));
+  ASSERT_TRUE(WaitUntil([&] { return events.Has("UserEvent 0 2"); }));
   EXPECT_EQ(petr->Users.Item(0).Nick, "Janicka");
   jana.Close();
-  ASSERT_TRUE(Spin([&] { return events.Has("UserEvent 0 1"); }));
+  ASSERT_TRUE(WaitUntil([&] { return events.Has("UserEvent 0 1"); }));
   EXPECT_EQ(petr->Users.Items, (KlientU::TArrayUsers{{"Karel", 0}}));
   auto eva = Join("Eva", "127.0.0.9");
-  ASSERT_TRUE(Spin([&] { return events.Has("UserEvent 1 0"); }));
+  ASSERT_TRUE(WaitUntil([&] { return events.Has("UserEvent 1 0"); }));
   EXPECT_EQ(petr->Users.Items, (KlientU::TArrayUsers{{"Karel", 0}, {"Eva", 1}}));
 
   // No line needed a second list, and none was left unacknowledged.
   const auto sent = LinesFrom("127.0.0.1");
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "GL2"), 1);
   ASSERT_TRUE(SyncSession("Petr"));
-  EXPECT_TRUE(Spin([&] {
-    return Locked([](ServerU::TEngineState& s) { return s.Clients.FindNick("Petr")->Pending == nullptr; });
-  }));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Locked([](ServerU::TEngineState& s) { return s.Clients.FindNick("Petr")->Pending == nullptr; }); }));
   EXPECT_TRUE(events.With("Error").empty()) << ::testing::PrintToString(events.Lines);
 }
 
@@ -199,9 +198,9 @@ TEST_F(SessionJoin, TheEndOfTheConnectionIsAnEventWhoeverEndsIt)
 
   // The server ends it: the event comes when the session sees the connection close.
   ASSERT_TRUE(petr->Connect("127.0.0.1", Server->GetPort()));
-  ASSERT_TRUE(Spin([&] { return petr->Users.Count() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return petr->Users.Count() == 1; }));
   ServerU::TEngineProbe::Close(*Server, "Petr");
-  EXPECT_TRUE(Spin([&] { return events.Count("Disconnected") == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return events.Count("Disconnected") == 2; }));
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST_P(SessionLines, Reaction)
 
   SendTo("Petr", row.Line);
   ASSERT_TRUE(SyncSession("Petr"));
-  Spin([&] { return events.Lines == row.Events; }, 1s);
+  // A handler that waits (the list) handles the sync's line inside its wait, so it may finish later.
+  WaitUntil([&] { return events.Lines == row.Events; });
   EXPECT_EQ(events.Lines, row.Events);
 
   auto sent = LinesFrom("127.0.0.1");
@@ -173,11 +174,15 @@ TEST_F(SessionRefresh, AListThatNeverComesIsAskedForAtABoundedPaceAndGivenUp)
   petr->Key = "jine";
   const std::size_t before = LogLines().size();
   petr->RefreshUsers();
-  SpinFor(100ms);
+  // A line the server can read, sent after the wait: once the engine has read it, it has read
+  // every request before it.
+  petr->Key.clear();
+  petr->SendLine("XYZkonec");
+  ASSERT_TRUE(WaitForLineFrom("127.0.0.1", "XYZkonec"));
   std::size_t asked = 0;
   const auto lines = LogLines();
   for (std::size_t i = before; i < lines.size(); ++i)
-    asked += lines[i].Kind == 0 && lines[i].Text.starts_with("127.0.0.1 : ");
+    asked += lines[i].Kind == 0 && lines[i].Text.starts_with("127.0.0.1 : ") && lines[i].Text != "127.0.0.1 : XYZkonec";
   // The first request and one each 100 ms, a keep-alive ping perhaps: never a spin.
   EXPECT_GE(asked, 2u);
   EXPECT_LE(asked, 8u);
@@ -190,9 +195,7 @@ TEST_F(SessionRefresh, AClosedConnectionEndsTheWait)
   auto petr = JoinSession("Petr");
   petr->Config.RefreshLimit = 60s;
   petr->Key = "jine";
-  QTimer::singleShot(100ms, [&] {
-    ServerU::TEngineProbe::Close(*Server, "Petr");
-  });
+  QTimer::singleShot(100ms, [&] { ServerU::TEngineProbe::Close(*Server, "Petr"); });
   petr->RefreshUsers();  // returns when the connection closes, long before its minute
   EXPECT_FALSE(petr->IsConnected());
 }
@@ -204,7 +207,7 @@ TEST_F(SessionRefresh, ReadLineTakesTheNextLineItself)
   EXPECT_EQ(petr->ReadLine(), "");
   SendTo("Petr", "MSGSystem:mine$#@clRed$#@x");
   std::string line;
-  ASSERT_TRUE(Spin([&] { return !(line = petr->ReadLine()).empty(); }, 3s));
+  ASSERT_TRUE(WaitUntil([&] { return !(line = petr->ReadLine()).empty(); }, 3s));
   EXPECT_EQ(line, "MSGSystem:mine$#@clRed$#@x");
   // Taken by the caller: the session did not handle it.
   EXPECT_TRUE(Events(*petr).With("Message -3 -2 mine").empty());

@@ -31,7 +31,7 @@ TEST_F(SessionSearch, SearchAndConnectJoinsTheServerFound)
   auto session = NewSession("Petr");
   session->SearchAndConnect();
   EXPECT_TRUE(session->IsConnected());
-  EXPECT_TRUE(Spin([&] { return IndexOfNick("Petr") != -1; }));
+  EXPECT_TRUE(WaitUntil([&] { return IndexOfNick("Petr") != -1; }));
 }
 
 TEST_F(SessionSearch, StopSearchEndsItEarly)
@@ -115,17 +115,25 @@ TEST_F(SessionSearch, SearchesThatOverlapShareOneAnswer)
   ::close(announcer);
 }
 
+// A real answer sent right after the stranger's datagram is the barrier: the search ends with the
+// first answer it takes, and names the server that sent it.
 TEST_F(SessionSearch, DatagramsFromOtherPortsAreNoAnswer)
 {
   const std::uint16_t serverPort = FreeUdpPort();
   const int stranger = BoundUdp("127.0.0.2", FreeUdpPort());
+  const int server = BoundUdp("127.0.0.3", serverPort);
+  ASSERT_GE(server, 0);
   auto session = NewSession("Petr");
   session->Config.ServerUdpPort = serverPort;
-  session->Config.SearchTime = 500ms;
-  QTimer::singleShot(50ms, [&] { SendDatagram(stranger, Config.ClientUdpPort, "SERVER"); });
-  EXPECT_EQ(session->FindServer(), "127.0.0.1");
-  EXPECT_EQ(session->LastSearch(), TSearchEnd::TimedOut);
+  session->Config.SearchTime = 60s;
+  QTimer::singleShot(0ms, [&] {
+    SendDatagram(stranger, Config.ClientUdpPort, "SERVER");
+    SendDatagram(server, Config.ClientUdpPort, "SERVER");
+  });
+  EXPECT_EQ(session->FindServer(), "127.0.0.3");
+  EXPECT_EQ(session->LastSearch(), TSearchEnd::Answered);
   ::close(stranger);
+  ::close(server);
 }
 
 }  // namespace

@@ -25,11 +25,11 @@ TEST_F(SessionSuccessor, TheSuccessorHostsAndTheOthersFindIt)
   };
 
   Server->PingAll();
-  ASSERT_TRUE(Spin([&] { return host->Successor; }));
+  ASSERT_TRUE(WaitUntil([&] { return host->Successor; }));
   EXPECT_FALSE(other->Successor);
 
   StopServer();  // "SDW" to both
-  ASSERT_TRUE(Spin([&] { return Server && IndexOfNick("Host") != -1 && IndexOfNick("Other") != -1; }, 15s));
+  ASSERT_TRUE(WaitUntil([&] { return Server && IndexOfNick("Host") != -1 && IndexOfNick("Other") != -1; }, 15s));
   EXPECT_EQ(lost, 1);
   EXPECT_TRUE(host->IsConnected());
   EXPECT_TRUE(other->IsConnected());
@@ -37,7 +37,7 @@ TEST_F(SessionSuccessor, TheSuccessorHostsAndTheOthersFindIt)
   EXPECT_EQ(other->LastSearch(), KlientU::TSearchEnd::Answered);
   EXPECT_EQ(Events(*other).Count("Status Connected to"), 2u);
   // Both are in the new room together.
-  ASSERT_TRUE(Spin([&] { return host->Users.IndexOf("Other") >= 0 && other->Users.IndexOf("Host") >= 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return host->Users.IndexOf("Other") >= 0 && other->Users.IndexOf("Host") >= 0; }));
 }
 
 TEST_F(SessionSuccessor, ShutdownWithoutSuccessorSearches)
@@ -47,7 +47,7 @@ TEST_F(SessionSuccessor, ShutdownWithoutSuccessorSearches)
   petr->Config.SearchTime = 300ms;
   StopServer();
   // Nobody answers: the search runs out and the connect to this machine fails.
-  ASSERT_TRUE(Spin([&] { return petr->LastSearch() == KlientU::TSearchEnd::TimedOut; }, 5s));
+  ASSERT_TRUE(WaitUntil([&] { return petr->LastSearch() == KlientU::TSearchEnd::TimedOut; }, 5s));
   EXPECT_FALSE(petr->IsConnected());
   EXPECT_FALSE(petr->PollTimer->isActive());
 }

@@ -7,6 +7,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Ports.h"
+
 namespace Testing {
 
 void TEngineFixture::SetUp()
@@ -17,14 +19,8 @@ void TEngineFixture::SetUp()
   Config.ServerUdpPort = 0;
 
   // The searching side's port: a real socket, so the server's answers have somewhere to go.
-  ClientUdpSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in any{};
-  any.sin_family = AF_INET;
-  any.sin_addr.s_addr = htonl(INADDR_ANY);
-  ASSERT_EQ(::bind(ClientUdpSocket, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
-  socklen_t length = sizeof any;
-  ::getsockname(ClientUdpSocket, reinterpret_cast<sockaddr*>(&any), &length);
-  Config.ClientUdpPort = ntohs(any.sin_port);
+  ClientUdpSocket = BoundSocket(SOCK_DGRAM, Config.ClientUdpPort);
+  ASSERT_GE(ClientUdpSocket, 0);
 
   RelayFolder = TestFolder("chat-relay");
   Config.RelayFolder = RelayFolder.string();

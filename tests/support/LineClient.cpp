@@ -16,7 +16,21 @@
 
 namespace Testing {
 
-TLineClient::TLineClient(std::uint16_t port, const std::string& source)
+namespace {
+
+// A constructor that throws runs no destructor: the socket is closed here, so that a caller that
+// tries again until a server listens holds no descriptors for the failed tries.
+[[noreturn]] void Fail(int& socket, const char* what)
+{
+  const int error = errno;
+  ::close(socket);
+  socket = -1;
+  throw std::runtime_error(std::string(what) + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+TLineClient::TLineClient(std::uint16_t port, const std::string& source, const std::string& server)
 {
   Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (Socket < 0)
@@ -25,13 +39,13 @@ TLineClient::TLineClient(std::uint16_t port, const std::string& source)
   local.sin_family = AF_INET;
   ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
   if (::bind(Socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
-    throw std::runtime_error(std::string("bind: ") + std::strerror(errno));
-  sockaddr_in server{};
-  server.sin_family = AF_INET;
-  server.sin_port = htons(port);
-  ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-  if (::connect(Socket, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0)
-    throw std::runtime_error(std::string("connect: ") + std::strerror(errno));
+    Fail(Socket, "bind");
+  sockaddr_in remote{};
+  remote.sin_family = AF_INET;
+  remote.sin_port = htons(port);
+  ::inet_pton(AF_INET, server.c_str(), &remote.sin_addr);
+  if (::connect(Socket, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0)
+    Fail(Socket, "connect");
   const int one = 1;
   ::setsockopt(Socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
@@ -141,11 +155,6 @@ std::optional<std::string> TLineClient::ReadAck(std::chrono::milliseconds timeou
   return line;
 }
 
-bool TLineClient::Silent(std::chrono::milliseconds time)
-{
-  return !Read(time).has_value();
-}
-
 bool TLineClient::Sync(std::chrono::milliseconds timeout)
 {
   // The version answer is never scrambled.
@@ -198,21 +207,17 @@ std::optional<TSystemNotice> TLineClient::ReadNotice(std::chrono::milliseconds t
   }
 }
 
-std::vector<std::string> TLineClient::Drain(std::chrono::milliseconds time)
+std::optional<std::vector<std::string>> TLineClient::ReadToSync(std::chrono::milliseconds timeout)
 {
-  const auto deadline = std::chrono::steady_clock::now() + time;
-  std::vector<std::string> lines;
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    auto line = left.count() > 0 ? Read(left) : std::nullopt;
-    if (!line)
-      break;
-    Send("RPL");
-    lines.push_back(std::move(*line));
+  try {
+    if (!Sync(timeout))
+      return std::nullopt;
+  } catch (const std::runtime_error&) {
+    return std::nullopt;  // the server closed the connection: no barrier
   }
-  if (!lines.empty())
-    Acknowledge(lines.back());
+  std::vector<std::string> lines;
+  for (; !Early.empty(); Early.pop_front())
+    lines.push_back(Protocol::Scramble(Early.front(), Key, Protocol::TDirection::Back));
   return lines;
 }
 

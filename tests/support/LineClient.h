@@ -30,8 +30,10 @@ std::optional<TSystemNotice> ParseSystemNotice(std::string_view line);
 
 class TLineClient {
 public:
-  // Connects to 127.0.0.1:port from `source` (any 127.x.y.z address; 127.0.0.1 by default).
-  explicit TLineClient(std::uint16_t port, const std::string& source = "127.0.0.1");
+  // Connects to server:port from `source`: on loopback any 127.x.y.z address; a test on a LAN host
+  // names that host's address and the server's.
+  explicit TLineClient(std::uint16_t port, const std::string& source = "127.0.0.1",
+                       const std::string& server = "127.0.0.1");
   ~TLineClient();
   TLineClient(const TLineClient&) = delete;
   TLineClient& operator=(const TLineClient&) = delete;
@@ -49,8 +51,6 @@ public:
   std::optional<std::string> ReadUntil(std::string_view prefix, std::chrono::milliseconds timeout = 2s);
   // As a live peer reads: Read, then Acknowledge for the line that came.
   std::optional<std::string> ReadAck(std::chrono::milliseconds timeout = 2s);
-  // True when no line arrives within the time.
-  bool Silent(std::chrono::milliseconds time = 300ms);
 
   // Sends "GVR" and waits for its answer. The server handles one connection's lines in order and
   // writes that answer straight out, so once it is here every line sent before it has been handled.
@@ -63,8 +63,11 @@ public:
   std::optional<std::string> ReadUntilAcked(std::string_view prefix, std::chrono::milliseconds timeout = 2s);
   // The next notice from System (other lines are passed over), acknowledged.
   std::optional<TSystemNotice> ReadNotice(std::chrono::milliseconds timeout = 2s);
-  // Every line that arrives within the time, each acknowledged with "RPL".
-  std::vector<std::string> Drain(std::chrono::milliseconds time = 300ms);
+  // Sync(), then takes every unread line that came ahead of its answer, unscrambled and not
+  // acknowledged; nullopt when the answer does not come. Once the lines of the client a test acts
+  // through are known to be handled (an answer read, or its own Sync()), an empty list proves that
+  // nothing they caused was sent to this client: the barrier for "nothing arrives".
+  std::optional<std::vector<std::string>> ReadToSync(std::chrono::milliseconds timeout = 2s);
   // Exactly `count` raw bytes (what follows a line, such as a relayed file), or nullopt on timeout.
   std::optional<std::string> ReadBytes(std::size_t count, std::chrono::milliseconds timeout = 5s);
   // Hands `count` raw bytes to `sink` as they arrive, holding no more than one read in memory.

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace Testing {
 
@@ -18,6 +19,13 @@ int BoundSocket(int type, std::uint16_t& port)
   if (type == SOCK_STREAM)
     ::listen(fd, 1);
   return fd;
+}
+
+std::uint16_t FreePort(int type)
+{
+  std::uint16_t port = 0;
+  ::close(BoundSocket(type, port));
+  return port;
 }
 
 }  // namespace Testing

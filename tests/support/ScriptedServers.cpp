@@ -26,16 +26,6 @@ int BoundUdp(const std::string& ip, std::uint16_t port)
   return fd;
 }
 
-std::uint16_t FreeUdpPort()
-{
-  const int fd = BoundUdp("0.0.0.0", 0);
-  sockaddr_in address{};
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 void SendDatagram(int fd, std::uint16_t port, std::string_view text)
 {
   sockaddr_in to{};

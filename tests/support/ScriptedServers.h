@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "Ports.h"
+
 namespace Testing {
 
 // A datagram socket bound to ip:port, shared (SO_REUSEADDR) and allowed to broadcast; -1 when the
 // bind fails.
 int BoundUdp(const std::string& ip, std::uint16_t port);
-// A datagram port that was free a moment ago.
-std::uint16_t FreeUdpPort();
 // Sends `text` from `fd` to the loopback broadcast address on `port`.
 void SendDatagram(int fd, std::uint16_t port, std::string_view text);
 
