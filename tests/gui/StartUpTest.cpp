@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QHostInfo>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -48,7 +49,13 @@ TEST_F(StartUp, WithNoServerAnsweringItHostsOneAndConnectsToIt)
   EXPECT_EQ(window->FoundWindow(), nullptr) << "no found notice for a server of its own";
   EXPECT_TRUE(Messages->Shown.empty());
   EXPECT_FALSE(window->StatusBar1->Text(2).isEmpty()) << "the computer's name";
-  EXPECT_TRUE(WaitUntil([&] { return !window->StatusBar1->Text(3).isEmpty(); })) << "the address, once looked up";
+  // The address panel shows what the name service answers for this machine's name. Links of
+  // the LAN tests, running alongside in this namespace, can leave it with no IPv4 answer (glibc
+  // then counts IPv6 as the only configured family); the panel then rightly stays empty.
+  const std::string address = KlientU::FirstIPv4Address(QHostInfo::fromName(QHostInfo::localHostName()));
+  if (!address.empty())
+    EXPECT_TRUE(WaitUntil([&] { return window->StatusBar1->Text(3) == QString::fromStdString(address); }))
+        << "the address, once looked up";
 
   // Another user joins the hosted server; closing the window shuts it down for them.
   TLineClient other(HostTcpPort, "127.0.0.2");
