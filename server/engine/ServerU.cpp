@@ -122,7 +122,7 @@ std::error_code TServer::StartListening(int attempts)
 
 void TServer::DoAccept()
 {
-  Listener.async_accept([this](std::error_code error, asio::ip::tcp::socket socket) {
+  Listener.async_accept(Io, [this](std::error_code error, TConnection::TSocket socket) {
     if (error == asio::error::operation_aborted || !Listener.is_open())
       return;
     if (error) {
@@ -184,7 +184,7 @@ void TServer::SetPort(int port)
   outcome.get();
 }
 
-void TServer::ListenerConnect(asio::ip::tcp::socket socket)
+void TServer::ListenerConnect(TConnection::TSocket socket)
 {
   auto connection = std::make_shared<TConnection>(std::move(socket), static_cast<TConnectionEvents&>(*this), Config);
   if (IsBanned(connection->PeerIP()) || Locked) {

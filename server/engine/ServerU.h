@@ -123,7 +123,7 @@ private:
     return std::chrono::microseconds(BatchGap.load(std::memory_order_relaxed));
   }
 
-  void ListenerConnect(asio::ip::tcp::socket socket);
+  void ListenerConnect(TConnection::TSocket socket);
   void ListenerExecute(const TConnectionPtr& connection, const std::string& line);
   void ListenerDisconnect(const TConnectionPtr& connection);
   void ListenerStatus(const std::string& text);
