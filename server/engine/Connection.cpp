@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 
+#include "FlushList.h"
+
 namespace ServerU {
 namespace {
 
@@ -70,7 +72,7 @@ std::vector<char>& ReadBlock()
   return block;
 }
 
-std::string PeerAddress(const asio::ip::tcp::socket& socket)
+std::string PeerAddress(const TConnection::TSocket& socket)
 {
   std::error_code error;
   const auto endpoint = socket.remote_endpoint(error);
@@ -95,13 +97,71 @@ std::chrono::microseconds WriteBatchGapFor(int clients)
   return std::clamp(BatchGapPerClient * std::max(clients, 0), ShortestBatchGap, LongestBatchGap);
 }
 
-TConnection::TConnection(asio::ip::tcp::socket socket, TConnectionEvents& events, const TServerConfig& config)
+// The timers of a relayed file's quiet gap and of a close's flush limit, and the block a file is
+// read into: most connections never need any of them.
+struct TConnection::TRare {
+  explicit TRare(const TSocket::executor_type& executor) : QuietTimer(executor), CloseTimer(executor) {}
+
+  TTimer QuietTimer;
+  TTimer CloseTimer;
+  std::vector<char> FileBlock;
+};
+
+// Hands asio the connection's own memory for the pending read wait; anything else (or a second
+// wait, which the read loop never makes) gets the heap.
+template <typename T>
+class TReadWaitAllocator {
+public:
+  using value_type = T;
+
+  explicit TReadWaitAllocator(TConnection& connection) : Connection(&connection) {}
+  template <typename U>
+  TReadWaitAllocator(const TReadWaitAllocator<U>& other) : Connection(other.Connection)
+  {}
+
+  T* allocate(std::size_t count)
+  {
+    const std::size_t size = count * sizeof(T);
+    if (!Connection->ReadWaitUsed && size <= Connection->ReadWaitMemory.size() &&
+        alignof(T) <= alignof(std::max_align_t)) {
+      Connection->ReadWaitUsed = true;
+      return reinterpret_cast<T*>(Connection->ReadWaitMemory.data());
+    }
+    return static_cast<T*>(::operator new(size));
+  }
+  void deallocate(T* pointer, std::size_t)
+  {
+    if (reinterpret_cast<std::byte*>(pointer) == Connection->ReadWaitMemory.data())
+      Connection->ReadWaitUsed = false;
+    else
+      ::operator delete(pointer);
+  }
+  template <typename U>
+  bool operator==(const TReadWaitAllocator<U>& other) const
+  {
+    return Connection == other.Connection;
+  }
+
+private:
+  template <typename U>
+  friend class TReadWaitAllocator;
+  TConnection* Connection;
+};
+
+struct TConnection::TReadReady {
+  using allocator_type = TReadWaitAllocator<void>;
+
+  TConnectionPtr Self;
+
+  allocator_type get_allocator() const { return allocator_type(*Self); }
+  void operator()(std::error_code error) const { Self->HandleReadable(error); }
+};
+
+TConnection::TConnection(TSocket socket, TConnectionEvents& events, const TServerConfig& config)
     : Socket(std::move(socket)),
-      QuietTimer(Socket.get_executor()),
-      CloseTimer(Socket.get_executor()),
-      BatchTimer(Socket.get_executor()),
       Events(events),
       Config(config),
+      Flush(asio::use_service<TFlushList>(Socket.get_executor().context())),
       Ip(PeerAddress(Socket))
 {
   // Reads after a readiness wait and direct writes must come back at once when the socket has no
@@ -109,6 +169,8 @@ TConnection::TConnection(asio::ip::tcp::socket socket, TConnectionEvents& events
   std::error_code ignored;
   Socket.non_blocking(true, ignored);
 }
+
+TConnection::~TConnection() = default;
 
 void TConnection::Start()
 {
@@ -119,8 +181,7 @@ void TConnection::Start()
 
 void TConnection::DoRead()
 {
-  Socket.async_wait(asio::socket_base::wait_read,
-                    [self = shared_from_this()](std::error_code error) { self->HandleReadable(error); });
+  Socket.async_wait(asio::socket_base::wait_read, TReadReady{shared_from_this()});
 }
 
 void TConnection::HandleReadable(std::error_code error)
@@ -217,7 +278,9 @@ void TConnection::Enqueue(std::shared_ptr<TFileStream> file)
   std::unique_lock lock(Mutex);
   if (IsClosing || IsClosed)
     return;
-  Queue.push_back(std::move(file));
+  if (!Later)
+    Later = std::make_unique<std::deque<TItem>>();
+  Later->push_back(std::move(file));
   ScheduleWrite(lock);
 }
 
@@ -229,15 +292,21 @@ bool TConnection::Append(const TShared& first, const TShared& second, std::uniqu
   if (Queued + size > Config.OutboundLimit)
     return false;
   Queued += size;
-  // Pieces queued while a write is under way join one block, which the next write takes whole.
-  if (Queue.empty() || !std::holds_alternative<TBlock>(Queue.back()))
-    Queue.emplace_back(TakeBlock());
-  TBlock& block = std::get<TBlock>(Queue.back());
+  // Pieces queued while a write is under way join one block, which the next write takes whole;
+  // behind a file they wait in a block of their own.
+  TBlock* block = &Next;
+  if (Later) {
+    if (Later->empty() || !std::holds_alternative<TBlock>(Later->back()))
+      Later->emplace_back(TakeBlock());
+    block = &std::get<TBlock>(Later->back());
+  } else if (Next.capacity() == 0) {
+    Next = TakeBlock();
+  }
   // An empty piece would give a write of nothing, which says nothing about the socket.
   if (!first->empty())
-    block.push_back(first);
+    block->push_back(first);
   if (second && !second->empty())
-    block.push_back(second);
+    block->push_back(second);
   ScheduleWrite(lock);
   return true;
 }
@@ -248,7 +317,7 @@ void TConnection::ScheduleWrite(std::unique_lock<std::mutex>& lock)
     return;
   Writing = true;
   lock.unlock();
-  asio::post(Socket.get_executor(), [self = shared_from_this()] { self->DoWrite(); });
+  Flush.Add(shared_from_this(), Events.WriteBatchGap());
 }
 
 void TConnection::DoWrite()
@@ -256,7 +325,7 @@ void TConnection::DoWrite()
   std::unique_lock lock(Mutex);
   if (IsClosed)
     return;
-  if (Queue.empty()) {
+  if (Next.empty() && !Later) {
     Writing = false;
     if (IsClosing) {
       lock.unlock();
@@ -264,26 +333,21 @@ void TConnection::DoWrite()
     }
     return;
   }
-  if (auto* file = std::get_if<std::shared_ptr<TFileStream>>(&Queue.front())) {
-    auto stream = *file;
-    lock.unlock();
-    WriteFileBlock(std::move(stream));
-    return;
+  if (!Next.empty()) {
+    InFlight.swap(Next);
+  } else {
+    TItem& front = Later->front();
+    if (auto* file = std::get_if<std::shared_ptr<TFileStream>>(&front)) {
+      auto stream = *file;
+      lock.unlock();
+      WriteFileBlock(std::move(stream));
+      return;
+    }
+    InFlight.swap(std::get<TBlock>(front));
+    Later->pop_front();
+    if (Later->empty())
+      Later.reset();
   }
-  const auto now = std::chrono::steady_clock::now();
-  const auto gap = Events.WriteBatchGap();
-  if (now < LastWrite + gap) {
-    lock.unlock();
-    BatchTimer.expires_at(LastWrite + gap);
-    BatchTimer.async_wait([self = shared_from_this()](std::error_code error) {
-      if (!error)
-        self->DoWrite();
-    });
-    return;
-  }
-  LastWrite = now;
-  InFlight.swap(std::get<TBlock>(Queue.front()));
-  Queue.pop_front();
   lock.unlock();
   InFlightPiece = 0;
   InFlightOffset = 0;
@@ -331,7 +395,7 @@ void TConnection::Advance(std::size_t sent)
   while (sent > 0 && InFlightPiece < InFlight.size()) {
     const std::size_t left = InFlight[InFlightPiece]->size() - InFlightOffset;
     if (sent < left) {
-      InFlightOffset += sent;
+      InFlightOffset += static_cast<std::uint32_t>(sent);
       return;
     }
     sent -= left;
@@ -342,18 +406,22 @@ void TConnection::Advance(std::size_t sent)
 
 void TConnection::WriteFileBlock(std::shared_ptr<TFileStream> file)
 {
-  FileBlock.resize(FileBlockSize);
-  const std::size_t size = file->Read(FileBlock.data(), FileBlock.size());
+  std::vector<char>& block = Rare().FileBlock;
+  block.resize(FileBlockSize);
+  const std::size_t size = file->Read(block.data(), block.size());
   if (size == 0) {
     {
       std::lock_guard lock(Mutex);
-      if (!Queue.empty())
-        Queue.pop_front();
+      if (Later && !Later->empty())
+        Later->pop_front();
+      if (Later && Later->empty())
+        Later.reset();
     }
+    std::vector<char>().swap(block);
     StartQuietGap();
     return;
   }
-  asio::async_write(Socket, asio::buffer(FileBlock.data(), size),
+  asio::async_write(Socket, asio::buffer(block.data(), size),
                     [self = shared_from_this()](std::error_code error, std::size_t) { self->WriteDone(error); });
 }
 
@@ -364,6 +432,7 @@ void TConnection::WriteDone(std::error_code error)
   for (const auto& piece : InFlight)
     sent += piece->size();
   GiveBlock(InFlight);
+  enum class TNext { Nothing, Lines, File } next = TNext::Nothing;
   bool closing = false;
   {
     std::lock_guard lock(Mutex);
@@ -371,22 +440,50 @@ void TConnection::WriteDone(std::error_code error)
     if (IsClosed)
       return;
     closing = IsClosing;
+    if (!Next.empty() || (Later && std::holds_alternative<TBlock>(Later->front())))
+      next = TNext::Lines;
+    else if (Later)
+      next = TNext::File;
+    else if (!error)
+      Writing = false;
   }
   if (error) {
     Events.ConnectionWriteFailed(shared_from_this());
     Shutdown();
     return;
   }
-  // A closing connection that still makes progress (a relayed file going out) may finish.
-  if (closing)
-    ArmCloseTimer();
-  DoWrite();
+  switch (next) {
+  case TNext::Nothing:
+    if (closing)
+      Shutdown();
+    return;
+  case TNext::Lines:
+    // A closing connection that still makes progress may finish.
+    if (closing)
+      ArmCloseTimer();
+    // They go with the next flush, together with everybody else's.
+    Flush.Add(shared_from_this(), Events.WriteBatchGap());
+    return;
+  case TNext::File:
+    if (closing)
+      ArmCloseTimer();
+    DoWrite();
+    return;
+  }
+}
+
+TConnection::TRare& TConnection::Rare()
+{
+  if (!RareState)
+    RareState = std::make_unique<TRare>(Socket.get_executor());
+  return *RareState;
 }
 
 void TConnection::ArmCloseTimer()
 {
-  CloseTimer.expires_after(ShutdownFlushLimit);
-  CloseTimer.async_wait([self = shared_from_this()](std::error_code error) {
+  TTimer& timer = Rare().CloseTimer;
+  timer.expires_after(ShutdownFlushLimit);
+  timer.async_wait([self = shared_from_this()](std::error_code error) {
     if (!error)
       self->Shutdown();
   });
@@ -394,8 +491,9 @@ void TConnection::ArmCloseTimer()
 
 void TConnection::StartQuietGap()
 {
-  QuietTimer.expires_after(Config.FileQuietGap);
-  QuietTimer.async_wait([self = shared_from_this()](std::error_code error) {
+  TTimer& timer = Rare().QuietTimer;
+  timer.expires_after(Config.FileQuietGap);
+  timer.async_wait([self = shared_from_this()](std::error_code error) {
     if (!error)
       self->DoWrite();
   });
@@ -412,12 +510,15 @@ void TConnection::Close()
     IsClosing = true;
   }
   asio::post(Socket.get_executor(), [self = shared_from_this()] {
-    self->ArmCloseTimer();
     std::unique_lock lock(self->Mutex);
-    if (!self->Writing) {
-      lock.unlock();
+    if (self->IsClosed)
+      return;
+    const bool writing = self->Writing;
+    lock.unlock();
+    if (writing)
+      self->ArmCloseTimer();
+    else
       self->Shutdown();
-    }
   });
 }
 
@@ -434,18 +535,22 @@ void TConnection::Abort()
 
 void TConnection::Shutdown()
 {
+  TBlock dropped;
+  std::unique_ptr<std::deque<TItem>> droppedLater;
   {
     std::lock_guard lock(Mutex);
     if (IsClosed)
       return;
     IsClosed = true;
     IsClosing = true;
-    Queue.clear();
+    dropped.swap(Next);
+    droppedLater = std::move(Later);
   }
   std::error_code ignored;
-  QuietTimer.cancel();
-  CloseTimer.cancel();
-  BatchTimer.cancel();
+  if (RareState) {
+    RareState->QuietTimer.cancel();
+    RareState->CloseTimer.cancel();
+  }
   Socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   Socket.close(ignored);
 }

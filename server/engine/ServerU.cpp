@@ -136,7 +136,7 @@ std::string TServer::ListenStatus(const asio::ip::tcp::acceptor& listener, std::
 
 void TServer::DoAccept()
 {
-  Listener.async_accept([this](std::error_code error, asio::ip::tcp::socket socket) {
+  Listener.async_accept(Io, [this](std::error_code error, TConnection::TSocket socket) {
     if (error == asio::error::operation_aborted || !Listener.is_open())
       return;
     if (error) {
@@ -204,7 +204,7 @@ void TServer::MoveListener(std::shared_ptr<asio::ip::tcp::acceptor> listener)
       connection->Abort();
 }
 
-void TServer::ListenerConnect(asio::ip::tcp::socket socket)
+void TServer::ListenerConnect(TConnection::TSocket socket)
 {
   auto connection = std::make_shared<TConnection>(std::move(socket), static_cast<TConnectionEvents&>(*this), Config);
   if (IsBanned(connection->PeerIP()) || State.Locked) {

@@ -155,7 +155,7 @@ private:
   }
 
   // Everything below runs with the engine lock held.
-  void ListenerConnect(asio::ip::tcp::socket socket);
+  void ListenerConnect(TConnection::TSocket socket);
   void ListenerExecute(const TConnectionPtr& connection, const std::string& line);
   void ListenerDisconnect(const TConnectionPtr& connection);
   void ListenerStatus(const std::string& text);

@@ -284,5 +284,30 @@ TEST_F(Relaying, ConcurrentSendersReachEveryoneOnceInOneOrder)
   EXPECT_EQ(seen[2], seen[0]);
 }
 
+// A room larger than the connections the engine writes in one handler (it writes a large room in
+// pieces, reading in between): lines from three threads at once still reach every client whole,
+// once and in one order, the first clients and the last alike.
+TEST_F(Relaying, RoomWrittenInPiecesGetsEveryLineOnceInOneOrder)
+{
+  std::vector<std::string> nicks;
+  for (int i = 0; i < 70; ++i)
+    nicks.push_back("Host" + std::to_string(i));
+  const auto room = JoinQuietly(nicks);
+  constexpr int perSender = 20;
+  std::vector<std::thread> senders;
+  for (const int at : {0, 35, 69})
+    senders.emplace_back([&room, at] {
+      for (int i = 0; i < perSender; ++i)
+        room[at]->Send("MSG" + std::to_string(i) + "$#@clRed");
+    });
+  for (auto& sender : senders)
+    sender.join();
+
+  const auto first = DistinctLines(*room.front(), 3 * perSender);
+  ASSERT_EQ(first.size(), 3u * perSender);
+  for (std::size_t i = 1; i < room.size(); ++i)
+    EXPECT_EQ(DistinctLines(*room[i], 3 * perSender), first) << "client " << i;
+}
+
 }  // namespace
 }  // namespace Testing
