@@ -17,5 +17,7 @@ QPixmap NameArt(QSize size);
 QPixmap TaglineArt(QSize size);
 // The connect dialog's banner: a blue band with the logo and the dialog's purpose.
 QPixmap ConnectBanner(QSize size);
+// A server tower with a speech bubble, `size` pixels square, for the server facts box.
+QPixmap ServerArt(int size);
 
 }  // namespace Windows

@@ -254,6 +254,7 @@ void TForm1::FormClose()
     return;
   IsClosed = true;
   CloseRetry.stop();
+  CloseCommandLineForm();
   Session.reset();
   if (AssignedServer())
     DestroyServer();

@@ -22,6 +22,7 @@
 #include <QRect>
 #include <QTimer>
 
+#include "CommandLineForm.h"
 #include "KlientU.h"
 #include "MessageArea.h"
 #include "SettingsFile.h"
@@ -93,6 +94,18 @@ public:
   void AktiveServerExecute();
   // "Manuálně připojit": the connect dialog, modal.
   void ManualConnectExecute();
+  // "Odpojit vše": the console closed, the session disconnected, a server hosted here stopped.
+  void OdpojitExecute();
+  // "Automaticky připojit": searches and connects, with a busy strip over the status bar.
+  void AutoConnectExecute();
+  // "Příkazový řádek": the hosted server's console window, opened or brought to the front.
+  void CommandLineExecute();
+  // "About Server": facts about the server connected to, modal.
+  void AboutServerUExecute();
+  // "Server Setting": the hosted server's settings dialog, modal.
+  void ServerSettingUExecute();
+  // The console window while it is open.
+  TCommandLineForm* CommandLine() const { return CommandLineForm; }
 
   // Appends a line to the message area shown, unless it equals the area's last line.
   void AddLine(const QString& text, const QColor& color, TLineStyle style);
@@ -181,6 +194,7 @@ private:
   // The name a message shows for a user index: the own nick for -1, "System" for -3.
   std::string NameOf(int index) const;
   void SetHostingActions(bool hosting);
+  void CloseCommandLineForm();
   // Start-up steps.
   void OpenSettings();
   void ReadDisplaySettings();
@@ -211,6 +225,7 @@ private:
   TGradient* JvGradient1 = nullptr;
   QPointer<TSplashScreen> SplashWindow;
   QPointer<TSplashScreen> FoundNotice;
+  QPointer<TCommandLineForm> CommandLineForm;
   std::map<QString, QAction*> Actions;
   std::vector<std::string> BadFormatsReported;
 };

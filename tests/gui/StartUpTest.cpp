@@ -53,9 +53,10 @@ TEST_F(StartUp, WithNoServerAnsweringItHostsOneAndConnectsToIt)
   // the LAN tests, running alongside in this namespace, can leave it with no IPv4 answer (glibc
   // then counts IPv6 as the only configured family); the panel then rightly stays empty.
   const std::string address = KlientU::FirstIPv4Address(QHostInfo::fromName(QHostInfo::localHostName()));
-  if (!address.empty())
+  if (!address.empty()) {
     EXPECT_TRUE(WaitUntil([&] { return window->StatusBar1->Text(3) == QString::fromStdString(address); }))
         << "the address, once looked up";
+  }
 
   // Another user joins the hosted server; closing the window shuts it down for them.
   TLineClient other(HostTcpPort, "127.0.0.2");
