@@ -59,16 +59,20 @@ QString SaveAtomically(const QString& path, const std::string& text)
   return {};
 }
 
-// Sets one key in the file as it is now and saves it. Returns why that failed, empty when it worked.
-QString StoreValue(const QString& path, const std::string& section, const std::string& key, const std::string& value)
+// Sets the keys in the file as it is now and saves it once. Returns why that failed, empty when it
+// worked.
+QString StoreValues(const QString& path, const std::vector<TSettingsValue>& values)
 {
   CSimpleIniA ini(StoreIsUtf8);
   if (const QString failure = LoadInto(ini, path); !failure.isEmpty())
     return failure;
   // "Nick=Pepa" as the file has always been written, not SimpleIni's "Nick = Pepa".
   ini.SetSpaces(false);
+  for (const TSettingsValue& value : values)
+    if (ini.SetValue(value.Section.c_str(), value.Key.c_str(), value.Value.c_str()) < 0)
+      return QStringLiteral("nedostatek paměti");
   std::string text;
-  if (ini.SetValue(section.c_str(), key.c_str(), value.c_str()) < 0 || ini.Save(text) < 0)
+  if (ini.Save(text) < 0)
     return QStringLiteral("nedostatek paměti");
   return SaveAtomically(path, text);
 }
@@ -123,9 +127,15 @@ Protocol::TColor TSettingsFile::ReadColor(std::string_view section, std::string_
 
 void TSettingsFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
-  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
-    throw std::invalid_argument("A settings text must be one line");
-  const QString failure = StoreValue(FilePath, std::string(section), std::string(key), std::string(value));
+  WriteValues({{std::string(section), std::string(key), std::string(value)}});
+}
+
+void TSettingsFile::WriteValues(const std::vector<TSettingsValue>& values)
+{
+  for (const TSettingsValue& value : values)
+    if (HasLineBreak(value.Section) || HasLineBreak(value.Key) || HasLineBreak(value.Value))
+      throw std::invalid_argument("A settings text must be one line");
+  const QString failure = StoreValues(FilePath, values);
   if (!failure.isEmpty())
     throw Failure(QStringLiteral("Nelze uložit nastavení do souboru"), FilePath, failure);
 }

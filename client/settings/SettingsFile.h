@@ -24,12 +24,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QString>
 
 #include "ColorText.h"
 
 namespace Settings {
+
+// One key and its value text, for writing several at once.
+struct TSettingsValue {
+  std::string Section;
+  std::string Key;
+  std::string Value;
+};
 
 class TSettingsFile {
 public:
@@ -56,6 +64,8 @@ public:
   void WriteBool(std::string_view section, std::string_view key, bool value);  // "1" or "0"
   // As Protocol::WriteColor writes it: a colour's name, else "$" and 8 hexadecimal digits.
   void WriteColor(std::string_view section, std::string_view key, Protocol::TColor value);
+  // Sets every key and saves the file once: all of them are stored, or (on a failure) none.
+  void WriteValues(const std::vector<TSettingsValue>& values);
 
 private:
   std::optional<std::string> Lookup(std::string_view section, std::string_view key) const;

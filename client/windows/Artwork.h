@@ -19,5 +19,8 @@ QPixmap TaglineArt(QSize size);
 QPixmap ConnectBanner(QSize size);
 // A server tower with a speech bubble, `size` pixels square, for the server facts box.
 QPixmap ServerArt(int size);
+// Tray picture `index` (0 to 7: shield, player, picture viewer, skull, telephone, smiley, mobile
+// phone, globe), `size` pixels square; empty for any other index.
+QPixmap TrayPicture(int index, int size);
 
 }  // namespace Windows
