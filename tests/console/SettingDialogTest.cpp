@@ -400,12 +400,17 @@ TEST_F(SettingDialog, KickClosesTheUsersConnection)
   EXPECT_EQ(Items("Users"), (QStringList{"Jana", "Karel", "Unknow23"}));
 }
 
-// An item whose user has left names nobody, even when another record now holds its place: the
-// dialog says so and acts on no one.
+// An item whose user has left names nobody, even when another record now holds its place and
+// another connection has taken its nick: the dialog says so and acts on no one.
 TEST_F(SettingDialog, OpAndKickOfADepartedUserActOnNobody)
 {
   ASSERT_TRUE(ServerU::TEngineProbe::Drop(*Server, "Jana"));
   EXPECT_EQ(Karel->ReadUntilAcked("OFL"), "OFLJana");
+  auto again = Connect("127.0.0.6");
+  again->SetKey("tajne");
+  again->Send("STNJana");
+  ASSERT_TRUE(again->ReadUntilAcked("LCS").has_value());
+  EXPECT_EQ(Karel->ReadUntilAcked("ONL"), "ONLJana1");
   // Karel now holds Jana's place in the registry.
   ASSERT_EQ(IndexOfNick("Karel"), 0);
   SelectUser(QStringLiteral("Jana"));
@@ -418,7 +423,9 @@ TEST_F(SettingDialog, OpAndKickOfADepartedUserActOnNobody)
     EXPECT_TRUE(Dialog->isVisible());
   }
   EXPECT_EQ(RightsOf("Karel"), 1);
+  EXPECT_EQ(RightsOf("Jana"), 1);
   EXPECT_THAT(Karel->ReadToSync(), Optional(IsEmpty()));
+  EXPECT_THAT(again->ReadToSync(), Optional(IsEmpty()));
 }
 
 TEST_F(SettingDialog, LockTwiceLeavesTheServerUnlocked)
