@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMessageBox>
+#include <QPointer>
 
 #include "CodePage.h"
 #include "ServerExports.h"
+#include "USettings.h"
 
 namespace ServerControl {
 
@@ -89,9 +92,21 @@ void TToolsServer::Report(int number, const std::string& text)
   }
 }
 
-void TToolsServer::ShowSettings(QWidget*)
+void TToolsServer::ShowSettings(QWidget* parent)
 {
-  // The server's settings dialog comes with the desktop host's windows.
+  // Made only here, on a desktop host's request: chat-server never creates a widget.
+  QPointer<TSetting> dialog = new TSetting(parent);
+  try {
+    dialog->Fill(*Server);
+    dialog->exec();
+  } catch (const std::exception& failure) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Chyba"), QString::fromStdString(failure.what()),
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+  }
+  // Its parent may have gone while it was open, and taken the dialog with it.
+  delete dialog.data();
 }
 
 }  // namespace ServerControl

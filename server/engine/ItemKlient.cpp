@@ -11,6 +11,7 @@ namespace ServerU {
 TClient TItemKlient::Add(TConnectionPtr connection, const std::function<int()>& nickNumber)
 {
   auto record = std::make_shared<TKlient>(std::move(connection), nickNumber);
+  record->Id = NextId++;
   if (record->Connection)
     ByConnection[record->Connection.get()] = record;
   List.push_back(record);
@@ -64,6 +65,12 @@ int TItemKlient::IndexOfNick(std::string_view nick) const
   const auto found =
       std::find_if(List.begin(), List.end(), [&](const TClient& r) { return Protocol::SameTextAscii(r->Nick, nick); });
   return found == List.end() ? -1 : static_cast<int>(found - List.begin());
+}
+
+TClient TItemKlient::FindId(std::uint64_t id) const
+{
+  const auto found = std::find_if(List.begin(), List.end(), [&](const TClient& r) { return r->Id == id; });
+  return found == List.end() ? nullptr : *found;
 }
 
 int TItemKlient::IndexOf(const TKlient* record) const

@@ -2,6 +2,7 @@
 // The registry of accepted connections, in the order they were accepted. Used under the engine
 // lock only. Records go out as handles (TClient), which stay valid whatever is removed meanwhile;
 // an index is only how the host's windows and the console's listings name a position.
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +27,8 @@ public:
   // First record whose nick equals `nick` in ASCII-folded case; server-made nicks are searched too.
   TClient FindNick(std::string_view nick) const;
   int IndexOfNick(std::string_view nick) const;
+  // The record the registry numbered `id`; empty once it is removed.
+  TClient FindId(std::uint64_t id) const;
   // The record's position, or -1 when it was removed.
   int IndexOf(const TKlient* record) const;
   // The records as they stand. A walk that may remove records walks a copy instead.
@@ -34,6 +37,7 @@ public:
 
 private:
   std::vector<TClient> List;
+  std::uint64_t NextId = 1;
   // Every line read looks its record up by connection; a map keeps that off the O(clients) path.
   std::unordered_map<const TConnection*, TClient> ByConnection;
 };

@@ -30,6 +30,9 @@ public:
   std::string PeerIP() const;
 
   TConnectionPtr Connection;  // not owned: the io thread's; empty once a write failed
+  // The registry's serial number for the record, never given twice by one registry: the host's
+  // windows name a record by it, as a position would name whoever holds it now.
+  std::uint64_t Id = 0;
   std::string Nick;
   TShared Pending;  // as it went out; empty once acknowledged
   Protocol::TRights Rights;

@@ -49,6 +49,7 @@ enum class TOutcome {
   Done,
   Unchanged,    // nothing to do: an entry already banned, rights already as asked
   UnknownNick,  // no record has that nick (or no ban list entry that text)
+  Departed,     // the record named by its identity has left the registry
 };
 
 // One record as the owner may see it.
@@ -61,6 +62,7 @@ struct TClientFacts {
   bool Successor = false;
   bool Acknowledged = true;  // no line waits for its "RPL"
   int MissedPings = 0;
+  std::uint64_t Id = 0;  // the record's identity, for the operations that take one
 };
 
 // What the engine lock guards.
@@ -112,6 +114,14 @@ public:
   TOutcome Delete(const std::string& nick);
   // Replaces the ban list as it stands, without a notice (the settings dialog's list).
   void SetBanList(std::vector<std::string> entries);
+  // Sets the topic without a notice (the settings dialog's field).
+  void ReplaceTopic(const std::string& topic);
+  // The settings dialog's "OP" on the record with that identity (TClientFacts::Id): a user
+  // becomes admin and an admin a user, told to everybody and to the users' lists ("CHS") as the
+  // users' "OP" and "DEOP" do; the server's own user is left alone (Unchanged).
+  TOutcome ToggleRights(std::uint64_t id);
+  // The settings dialog's "Kick" of the record with that identity.
+  TOutcome KickClient(std::uint64_t id);
   // A notice from System to every client with a nick.
   void SystemNotice(const std::string& text);
   // One keep-alive cycle now; the timer starts again from here.
@@ -122,6 +132,7 @@ public:
   std::vector<std::string> BanList() const;
   std::string Topic() const;
   bool IsLocked() const;
+  std::string Key() const;
 
   // First IPv4 address of this host's name; empty when it cannot be found.
   static std::string LocalAddress();
@@ -132,6 +143,9 @@ private:
   // Who carries out an administration operation: a user (through "CMD") or the host.
   struct TActor {
     TClient User;  // empty for the host
+    // The host at the settings dialog changes rights by the users' rule (users raised, admins
+    // lowered, the lists told with "CHS"); at the console it sets them whatever they were.
+    bool ByUsersRule = false;
     std::string Name() const;
   };
   // A file relay in progress: its temporary file and what the "SFE" line said.
@@ -217,6 +231,10 @@ private:
   TOutcome UnbanBy(const TActor& actor, const std::string& entry);
   TOutcome KickBy(const TActor& actor, const std::string& nick);
   TOutcome SetRightsBy(const TActor& actor, const std::string& nick, Protocol::TRights rights);
+  // What the two above do once the record is found; `named` is the nick as the actor gave it.
+  void KickOf(const TActor& actor, const TClient& target, const std::string& named);
+  TOutcome SetRightsOf(const TActor& actor, const TClient& target, const std::string& named, Protocol::TRights rights);
+  void StoreTopic(const std::string& topic);
   void ToggleLockBy(const TActor& actor);
   void SetTopicBy(const TActor& actor, const std::string& topic);
 

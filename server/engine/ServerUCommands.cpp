@@ -74,9 +74,15 @@ TOutcome TServer::SetRightsBy(const TActor& actor, const std::string& nick, Prot
   const TClient target = State.Clients.FindNick(nick);
   if (!target)
     return TOutcome::UnknownNick;
+  return SetRightsOf(actor, target, nick, rights);
+}
+
+TOutcome TServer::SetRightsOf(const TActor& actor, const TClient& target, const std::string& named,
+                              Protocol::TRights rights)
+{
   const TNotice notice = rights == Protocol::TRights::Admin ? TNotice::NowAdmin : TNotice::NoLongerAdmin;
-  if (!actor.User) {
-    // The host's change reaches the users as a notice only: their lists keep the old rights.
+  if (!actor.User && !actor.ByUsersRule) {
+    // The console's change reaches the users as a notice only: their lists keep the old rights.
     target->Rights = rights;
     Announce(notice, target->Nick, nullptr);
     return TOutcome::Done;
@@ -88,7 +94,7 @@ TOutcome TServer::SetRightsBy(const TActor& actor, const std::string& nick, Prot
     return TOutcome::Unchanged;
   target->Rights = rights;
   BroadcastExcept(Protocol::Code::RightsChanged + target->Nick + Protocol::RightsDigit(rights), target.get());
-  Announce(notice, nick, nullptr);
+  Announce(notice, named, nullptr);
   return TOutcome::Done;
 }
 
@@ -121,11 +127,16 @@ TOutcome TServer::KickBy(const TActor& actor, const std::string& nick)
   const TClient target = State.Clients.FindNick(nick);
   if (!target)
     return TOutcome::UnknownNick;
+  KickOf(actor, target, nick);
+  return TOutcome::Done;
+}
+
+void TServer::KickOf(const TActor& actor, const TClient& target, const std::string& named)
+{
   // The kicked user reads the notice too, before the connection closes.
-  Announce(TNotice::Kicked, Pair(nick, actor.Name()), nullptr);
+  Announce(TNotice::Kicked, Pair(named, actor.Name()), nullptr);
   if (!target->Removed && target->Connection)
     CloseClient(target);
-  return TOutcome::Done;
 }
 
 void TServer::ToggleLockBy(const TActor& actor)
@@ -136,8 +147,14 @@ void TServer::ToggleLockBy(const TActor& actor)
 
 void TServer::SetTopicBy(const TActor& actor, const std::string& topic)
 {
-  State.Topic = "(" + topic + ")";
+  StoreTopic(topic);
   Announce(TNotice::TopicSet, Pair(actor.Name(), topic), nullptr);
+}
+
+void TServer::StoreTopic(const std::string& topic)
+{
+  // Stored as the welcome notice shows it; the users' topic probe gets it without parentheses.
+  State.Topic = "(" + topic + ")";
 }
 
 void TServer::Announce(TNotice kind, const std::string& name, const TClient& target)
@@ -224,6 +241,35 @@ void TServer::SetBanList(std::vector<std::string> entries)
   State.BanList = std::move(entries);
 }
 
+void TServer::ReplaceTopic(const std::string& topic)
+{
+  std::lock_guard lock(Lock);
+  StoreTopic(topic);
+}
+
+TOutcome TServer::ToggleRights(std::uint64_t id)
+{
+  std::lock_guard lock(Lock);
+  const TClient target = State.Clients.FindId(id);
+  if (!target)
+    return TOutcome::Departed;
+  if (target->Rights == Protocol::TRights::Server)
+    return TOutcome::Unchanged;
+  const Protocol::TRights rights =
+      target->Rights == Protocol::TRights::Admin ? Protocol::TRights::User : Protocol::TRights::Admin;
+  return SetRightsOf({nullptr, true}, target, target->Nick, rights);
+}
+
+TOutcome TServer::KickClient(std::uint64_t id)
+{
+  std::lock_guard lock(Lock);
+  const TClient target = State.Clients.FindId(id);
+  if (!target)
+    return TOutcome::Departed;
+  KickOf({}, target, target->Nick);
+  return TOutcome::Done;
+}
+
 void TServer::SystemNotice(const std::string& text)
 {
   std::lock_guard lock(Lock);
@@ -237,7 +283,8 @@ std::vector<TClientFacts> TServer::ClientList() const
   std::lock_guard lock(Lock);
   std::vector<TClientFacts> facts;
   for (const TClient& r : State.Clients.Records())
-    facts.push_back({r->Nick, r->PeerIP(), r->Rights, r->Named, r->CanHost, r->Successor, !r->Pending, r->MissedPings});
+    facts.push_back(
+        {r->Nick, r->PeerIP(), r->Rights, r->Named, r->CanHost, r->Successor, !r->Pending, r->MissedPings, r->Id});
   return facts;
 }
 
@@ -257,6 +304,12 @@ bool TServer::IsLocked() const
 {
   std::lock_guard lock(Lock);
   return State.Locked;
+}
+
+std::string TServer::Key() const
+{
+  std::lock_guard lock(Lock);
+  return State.Key;
 }
 
 }  // namespace ServerU
