@@ -25,6 +25,7 @@
 #include "CommandLineForm.h"
 #include "KlientU.h"
 #include "MessageArea.h"
+#include "NastaveniForm.h"
 #include "SettingsFile.h"
 #include "SplashScreen.h"
 #include "UserLists.h"
@@ -104,6 +105,9 @@ public:
   void AboutServerUExecute();
   // "Server Setting": the hosted server's settings dialog, modal.
   void ServerSettingUExecute();
+  // "Nastavení" > "Nastavení": the settings dialog, modal; what it saved is applied at once.
+  void Nastaven91Click();
+  void ApplySettings(const TSettingsChoice& choice);
   // The console window while it is open.
   TCommandLineForm* CommandLine() const { return CommandLineForm; }
 
@@ -228,6 +232,8 @@ private:
   QPointer<TCommandLineForm> CommandLineForm;
   std::map<QString, QAction*> Actions;
   std::vector<std::string> BadFormatsReported;
+  // The settings dialog's last valid formats, kept for the whole run.
+  TValidFormats ValidFormats;
 };
 
 }  // namespace Windows

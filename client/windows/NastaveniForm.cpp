@@ -185,7 +185,7 @@ void TNastaveniForm::BuildGeneralTab(QWidget* tab)
 
   auto* display = Named(new QGroupBox(QStringLiteral("Zobrazení"), tab), "GroupBox2");
   display->setGeometry(0, 120, 169, 105);
-  Caption(display, QStringLiteral("Ikona"), {8, 12});
+  Caption(display, QStringLiteral("Ikona"), {8, 14});
   TrayIkona = Named(new QComboBox(display), "TrayIkona");
   TrayIkona->setGeometry(8, 27, 121, 22);
   TrayIkona->setMaxVisibleItems(8);

@@ -232,6 +232,28 @@ TEST_F(Hosting, ConsoleErrorsAreShownAndAKeyIsNeverEchoed)
     EXPECT_FALSE(console->CommandLine()->itemText(i).contains(QStringLiteral("tajne")));
 }
 
+TEST_F(Hosting, ServerSettingShowsTheLibrarysDialogModallyOverTheWindow)
+{
+  auto window = HostingWindow();
+  QWidget* parent = nullptr;
+  bool modal = false;
+  TWindowDriver driver("Setting", [&](QWidget* dialog) {
+    parent = dialog->parentWidget();
+    modal = dialog->isModal();
+    Save(dialog, "server-setting");
+    dialog->findChild<QPushButton*>(QStringLiteral("Button2"))->click();
+  });
+  window->Action(QStringLiteral("ServerSettingU"))->trigger();
+  ASSERT_TRUE(driver.Acted());
+  EXPECT_EQ(parent, window.get());
+  EXPECT_TRUE(modal);
+
+  // Without a server the export does nothing, whoever calls it.
+  window->Action(QStringLiteral("Odpojit"))->trigger();
+  window->ServerSettingUExecute();
+  EXPECT_TRUE(Messages->Shown.empty());
+}
+
 TEST(AboutBoxRules, TheBoxWidensOnlyForValuesThatDoNotFit)
 {
   struct TCase {
