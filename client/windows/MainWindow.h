@@ -22,6 +22,7 @@
 #include <QRect>
 #include <QTimer>
 
+#include "AvgKryti.h"
 #include "CommandLineForm.h"
 #include "KlientU.h"
 #include "MessageArea.h"
@@ -36,6 +37,7 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QScrollBar;
+class QSystemTrayIcon;
 class QTabWidget;
 class QTextEdit;
 
@@ -105,6 +107,22 @@ public:
   void AboutServerUExecute();
   // "Server Setting": the hosted server's settings dialog, modal.
   void ServerSettingUExecute();
+  // The tray icon's click and "Viditelnost": minimise (to the tray), hide or show the window.
+  void Schovat1Click();
+  // Ctrl+A: into the disguise window, or back from it.
+  void AVGHideExecute();
+  // "Help" > "About".
+  void About1Click();
+  // The tray icon, the application's and the window's icon take tray picture `index`.
+  void ApplyTrayPicture(int index);
+  TAVGForm* Disguise() const { return AVGForm; }
+  // The title the task bar shows for the program: the window's, or the disguise's while it is up.
+  QString ApplicationTitle = QStringLiteral("Chat");
+  // The picture the tray icon shows now.
+  int TrayPictureShown = 3;
+  // Whether the desktop has a notification area; without one nothing hides to it.
+  bool TrayAvailable = false;
+
   // "Nastavení" > "Nastavení": the settings dialog, modal; what it saved is applied at once.
   void Nastaven91Click();
   void ApplySettings(const TSettingsChoice& choice);
@@ -183,6 +201,7 @@ protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
   struct TActionRow;
@@ -198,6 +217,9 @@ private:
   // The name a message shows for a user index: the own nick for -1, "System" for -3.
   std::string NameOf(int index) const;
   void SetHostingActions(bool hosting);
+  void BuildTrayIcon(QMenu* menu);
+  void ShowTrayPicture(int index);
+  void DisguiseClosed();
   void CloseCommandLineForm();
   // Start-up steps.
   void OpenSettings();
@@ -230,6 +252,8 @@ private:
   QPointer<TSplashScreen> SplashWindow;
   QPointer<TSplashScreen> FoundNotice;
   QPointer<TCommandLineForm> CommandLineForm;
+  QPointer<TAVGForm> AVGForm;
+  QSystemTrayIcon* TrayIcon1 = nullptr;
   std::map<QString, QAction*> Actions;
   std::vector<std::string> BadFormatsReported;
   // The settings dialog's last valid formats, kept for the whole run.

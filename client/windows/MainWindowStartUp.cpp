@@ -89,8 +89,7 @@ void TForm1::CreateSession()
   Session->SetNick(ReadString("Klient", "Nick", "System"));
   Session->Color = SettingsFile ? SettingsFile->ReadColor("Klient", "Barva", "clBlack") : 0;
   StatusBar1->SetText(1, ToUi(Session->Nick));
-  TrayIconIndex = ReadInteger("Zobrazeni", "TrayIkona", 3);
-  setWindowIcon(ProgramIcon());
+  ApplyTrayPicture(ReadInteger("Zobrazeni", "TrayIkona", 3));
 }
 
 void TForm1::ShowSearchWindow()

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTime>
 
@@ -194,6 +195,12 @@ void TNastaveniForm::BuildGeneralTab(QWidget* tab)
     TrayIkona->addItem(QIcon(TrayPicture(index, 16)), captions[index]);
   MinToTray = Named(new QCheckBox(QStringLiteral("Minimalizovat do traye"), display), "MinToTray");
   MinToTray->move(8, 56);
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    // Kept as stored, but nothing can hide to a notification area this desktop does not have.
+    MinToTray->setEnabled(false);
+    MinToTray->setText(QStringLiteral("Tray není k dispozici"));
+    MinToTray->setToolTip(QStringLiteral("Tato plocha nemá oznamovací oblast, okno se do ní nemůže schovat."));
+  }
   MinToTray->adjustSize();
   Smajlici = Named(new QCheckBox(QStringLiteral("Zobrazovat smajlíky"), display), "Smajlici");
   Smajlici->move(8, 80);
