@@ -47,6 +47,7 @@ class TTabEdit;
 namespace Windows {
 
 class TGradient;
+class TPlugInHost;
 class TSmileyPalette;
 class TStatusPanels;
 class TTransferBar;
@@ -56,6 +57,8 @@ struct TStartOptions {
   QString SettingsPath;
   // Ports, broadcast address and timings of the session.
   KlientU::TSessionConfig SessionConfig;
+  // The plug-in folder (see PlugInFolderFor); empty: no plug-ins.
+  QString PlugInFolder;
 };
 
 // The default line formats and the other values the window reads at start when the settings
@@ -104,6 +107,19 @@ public:
   void AboutServerUExecute();
   // "Server Setting": the hosted server's settings dialog, modal.
   void ServerSettingUExecute();
+  // "Plug-in" > "Spusť": starts the chosen plug-in.
+  void SpustPlugInExecute();
+  // "Plug-in" > "Nastavení Plug-inů": the plug-in chooser, modal.
+  void NastavenPlugin1Click();
+  // Event 1824 from a plug-in: it asks to be unloaded. Handled later, from the top-level event
+  // loop, so that none of the plug-in's code is running when its library goes.
+  void WMPlugInUnload();
+  // The chosen plug-in's file name in the plug-in folder; empty when none.
+  QString PlugInFile;
+  // The running plug-in, if any.
+  std::unique_ptr<TPlugInHost> PlugIns;
+  const TStartOptions& StartOptions() const { return Options; }
+
   // The console window while it is open.
   TCommandLineForm* CommandLine() const { return CommandLineForm; }
 
@@ -216,11 +232,18 @@ private:
   bool SafeToFree() const;
   void DeferClose();
   void WMStopSearch();
+  // Start-up: "Cesta", the default plug-in when it is empty, and the action's caption.
+  void ProbePlugIn();
+  void ConnectPlugInMenu();
+  void UnloadPlugInWhenSafe();
+  // Ends a running plug-in before the session it was lent goes.
+  void EndPlugIn();
 
   TStartOptions Options;
   bool IsClosed = false;
   bool ClosePending = false;
   QTimer CloseRetry;
+  QTimer PlugInUnloadRetry;
   std::unique_ptr<Controls::TImageList> SmileyImages;
   TGradient* JvGradient1 = nullptr;
   QPointer<TSplashScreen> SplashWindow;

@@ -1,0 +1,72 @@
+#include "PlugInLibrary.h"
+
+#include <string>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStandardPaths>
+
+#include "ChatPlugin.h"
+
+namespace Windows {
+
+QString PlugInFolderFor(const QString& explicitFolder)
+{
+  const QString programDir = QCoreApplication::applicationDirPath();
+  QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+  // The XDG rules say a relative value is to be ignored.
+  if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
+    dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+  const QFileInfo beside(programDir + u'/' + QLatin1String(PlugInFolderName));
+  return ChoosePlugInFolder(explicitFolder, programDir, beside.isDir(), QFileInfo(programDir).isWritable(), dataHome);
+}
+
+QStringList LibraryNames(const QString& folder)
+{
+  if (folder.isEmpty())
+    return {};
+  QStringList names;
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name))
+    if (IsLibraryName(name))
+      names << name;
+  return names;
+}
+
+std::optional<QString> ReadDisplayName(const QString& path, QString* reason)
+{
+  QLibrary library(path);
+  if (!library.load()) {
+    if (reason != nullptr)
+      *reason = library.errorString();
+    return std::nullopt;
+  }
+  std::optional<QString> name;
+  if (auto info = reinterpret_cast<ChatPlugin::TInfo>(library.resolve("Info"))) {
+    std::string text;
+    try {
+      info(text);
+      name = CleanDisplayName(QString::fromUtf8(text));
+    } catch (...) {
+      // A plug-in that throws from "Info" has no name to show; it is treated as one without "Info".
+      if (reason != nullptr)
+        *reason = QStringLiteral("\"Info\" skončila chybou");
+    }
+  } else if (reason != nullptr) {
+    *reason = library.errorString();
+  }
+  library.unload();
+  return name;
+}
+
+std::vector<TFoundLibrary> FindPlugIns(const QString& folder)
+{
+  std::vector<TFoundLibrary> found;
+  for (const QString& name : LibraryNames(folder))
+    found.push_back({name, ReadDisplayName(folder + u'/' + name)});
+  return found;
+}
+
+}  // namespace Windows
