@@ -92,6 +92,8 @@ TEST_F(PlugInHost, TheChooserListsPlugInsWithANameAndChoosesByIt)
 
   dialog.ListBox1->setCurrentRow(0);
   EXPECT_EQ(dialog.Label3->text(), QStringLiteral("bezinit.so"));
+  fs::create_directories(CHAT_SCREENSHOT_DIR);
+  EXPECT_TRUE(dialog.grab().save(QStringLiteral(CHAT_SCREENSHOT_DIR "/plugin-chooser.png")));
   dialog.Button2->click();
   EXPECT_EQ(dialog.Edit1->text(), QStringLiteral("Bez Init"));
   EXPECT_EQ(dialog.ChosenFile(), QStringLiteral("bezinit.so"));

@@ -35,6 +35,8 @@ TGameWindow::TGameWindow(QWidget* mainWindow, KlientU::TKlient& session)
   setAttribute(Qt::WA_DeleteOnClose, false);
 
   auto* column = new QVBoxLayout(this);
+  // The window follows what it shows: no gap where the answer buttons were.
+  column->setSizeConstraint(QLayout::SetFixedSize);
   auto* invite = new QHBoxLayout;
   invite->addWidget(new QLabel(QStringLiteral("Soupeř:"), this));
   Souperi = Named(new QComboBox(this), QStringLiteral("Souperi"));
@@ -210,6 +212,12 @@ void TGameWindow::Show()
     break;
   }
   Stav->setText(text);
+  // The opponent stays chosen in the list, also on the side that was invited.
+  if (!State.Opponent.empty() && State.Phase != TPhase::Idle) {
+    const int index = Souperi->findText(opponent);
+    if (index >= 0)
+      Souperi->setCurrentIndex(index);
+  }
   const bool playing = State.Phase == TPhase::Playing;
   const bool invited = State.Phase == TPhase::Invited;
   Vyzvat->setEnabled(!playing && !invited && Souperi->count() > 0);
