@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "ChatPlugin.h"
+#include "PlugInLibrary.h"
 #include "PlugInRules.h"
 
 namespace Windows {
@@ -78,6 +79,11 @@ TStartResult TPlugInHost::Start(const QString& folder, const QString& fileName, 
   if (!QFileInfo(path).isFile())
     return TStartResult::NoFile;
 
+  if (const QString problem = UnsafePlacement(path); !problem.isEmpty()) {
+    if (reason != nullptr)
+      *reason = problem;
+    return TStartResult::Broken;
+  }
   auto library = std::make_unique<QLibrary>(path);
   const auto broken = [&](const QString& why) {
     if (reason != nullptr)

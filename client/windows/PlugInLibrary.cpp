@@ -2,8 +2,12 @@
 
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QStandardPaths>
@@ -35,8 +39,38 @@ QStringList LibraryNames(const QString& folder)
   return names;
 }
 
+namespace {
+
+QString ProblemOf(const QString& path, bool folder)
+{
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    return {};  // what is missing cannot be loaded; the loader says so
+  return PlacementProblem({status.st_uid, (status.st_mode & S_IWOTH) != 0, folder}, ::getuid());
+}
+
+}  // namespace
+
+QString UnsafePlacement(const QString& path)
+{
+  const QFileInfo given(path);
+  QStringList places = {given.absoluteFilePath(), given.absolutePath()};
+  const QString target = given.canonicalFilePath();
+  if (!target.isEmpty() && target != given.absoluteFilePath())
+    places << target << QFileInfo(target).absolutePath();
+  for (qsizetype i = 0; i < places.size(); ++i)
+    if (QString problem = ProblemOf(places[i], i % 2 == 1); !problem.isEmpty())
+      return problem;
+  return {};
+}
+
 std::optional<QString> ReadDisplayName(const QString& path, QString* reason)
 {
+  if (const QString problem = UnsafePlacement(path); !problem.isEmpty()) {
+    if (reason != nullptr)
+      *reason = problem;
+    return std::nullopt;
+  }
   QLibrary library(path);
   if (!library.load()) {
     if (reason != nullptr)

@@ -19,9 +19,13 @@ QString PlugInFolderFor(const QString& explicitFolder);
 // folder is missing.
 QStringList LibraryNames(const QString& folder);
 
+// Why the library at `path` must not be loaded (PlacementProblem for the file, the folder that
+// holds it and, for a link, the folder of what it names); empty when it may be.
+QString UnsafePlacement(const QString& path);
+
 // Loads the library at `path`, calls its "Info" and unloads it again. The display name (cleaned
 // by CleanDisplayName) when it has "Info"; nothing when it cannot be loaded or has none, with the
-// loader's reason in `reason` when given.
+// loader's reason in `reason` when given. A library UnsafePlacement refuses is not loaded.
 std::optional<QString> ReadDisplayName(const QString& path, QString* reason = nullptr);
 
 // Every library of the folder with its display name, in the order of LibraryNames.

@@ -40,6 +40,16 @@ QString CleanDisplayName(const QString& name)
   return clean;
 }
 
+QString PlacementProblem(const TPlacement& placement, unsigned me)
+{
+  const QString what = placement.Folder ? QStringLiteral("složka plug-inu") : QStringLiteral("knihovna");
+  if (placement.WritableByAll)
+    return what + QStringLiteral(" je zapisovatelná pro všechny uživatele");
+  if (placement.Owner != me && placement.Owner != 0)
+    return what + QStringLiteral(" patří jinému uživateli");
+  return {};
+}
+
 QString StartCaption(const QString& displayName)
 {
   const QString start = QStringLiteral("Spusť");

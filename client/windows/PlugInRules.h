@@ -31,6 +31,17 @@ bool IsPlainLibraryName(const QString& value);
 inline constexpr int MaxDisplayName = 64;
 QString CleanDisplayName(const QString& name);
 
+// Who may change a file or folder, as the file system says.
+struct TPlacement {
+  unsigned Owner = 0;  // user id
+  bool WritableByAll = false;
+  bool Folder = false;
+};
+// Why code from a library so placed must not be loaded: the file or a folder it lies in can be
+// changed by another user of this machine (writable by all, or owned by somebody other than
+// `me` or root). Empty when it may be loaded.
+QString PlacementProblem(const TPlacement& placement, unsigned me);
+
 // "Spusť" for no name, else "Spusť " + the name.
 QString StartCaption(const QString& displayName);
 

@@ -192,6 +192,27 @@ TEST_F(PlugInHost, StartingSaysWhatIsWrong)
   EXPECT_TRUE(Messages->Shown[0].Text.contains(QStringLiteral("už běží"))) << Messages->Shown[0].Text.toStdString();
 }
 
+TEST_F(PlugInHost, AFolderAnybodyCanWriteToLoadsNothing)
+{
+  Install({"dobry.so"});
+  WriteSettings("[Klient]\nNick=Petr\n[Plug-in]\nCesta=dobry.so\n");
+  fs::permissions(Folder, fs::perms::others_write, fs::perm_options::add);
+  StartRoomWindow();
+  EXPECT_EQ(Caption(), QStringLiteral("Spusť")) << "its \"Info\" was not run";
+  EXPECT_TRUE(Windows::TPlugInSetting(nullptr, PlugInFolder).Listed().FileNames.isEmpty());
+  Window->Action(QStringLiteral("SpustPlugIn"))->trigger();
+  EXPECT_FALSE(Window->PlugIns->Running());
+  EXPECT_EQ(Count("plugin.init"), 0);
+  EXPECT_FALSE(Mapped(Folder / "dobry.so"));
+  ASSERT_EQ(Messages->Shown.size(), 1u);
+  EXPECT_EQ(Messages->Shown[0].Text,
+            QStringLiteral("Chybný plug-in!\nsložka plug-inu je zapisovatelná pro všechny uživatele"));
+
+  fs::permissions(Folder, fs::perms::others_write, fs::perm_options::remove);
+  Window->Action(QStringLiteral("SpustPlugIn"))->trigger();
+  EXPECT_TRUE(Window->PlugIns->Running());
+}
+
 TEST_F(PlugInHost, TheChooserFromTheMenuSetsTheChoiceTheCaptionAndCesta)
 {
   Install({"bezinfo.so", "dobry.so"});

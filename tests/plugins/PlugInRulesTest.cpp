@@ -94,6 +94,24 @@ TEST(PlugInRules, ListingKeepsOnlyLibrariesWithANameAndTheChoiceFindsTheFirst)
     EXPECT_EQ(ChosenFileOf(list, QString::fromUtf8(row.Typed)), QString::fromUtf8(row.File)) << row.Typed;
 }
 
+TEST(PlugInRules, CodeThatAnotherUserCouldHaveChangedIsNotLoaded)
+{
+  struct TRow {
+    TPlacement Placement;
+    bool Refused;
+  };
+  const unsigned me = 1000;
+  const TRow rows[] = {
+      {{me, false, false}, false},  {{0, false, true}, false},  // root's folder, an installed program's
+      {{me, true, false}, true},    {{me, true, true}, true},   // /tmp-like: anybody could add a library
+      {{1001, false, false}, true}, {{1001, false, true}, true},
+  };
+  for (const TRow& row : rows)
+    EXPECT_EQ(!PlacementProblem(row.Placement, me).isEmpty(), row.Refused)
+        << row.Placement.Owner << " " << row.Placement.WritableByAll << " " << row.Placement.Folder;
+  EXPECT_TRUE(PlacementProblem({me, true, true}, me).contains(QStringLiteral("zapisovatelná")));
+}
+
 TEST(PlugInRules, TheDefaultIsTheFirstLibraryWhateverItExports)
 {
   EXPECT_EQ(DefaultPlugInFile({"a.txt", "bezinfo.so", "hra.so"}), QStringLiteral("bezinfo.so"));
