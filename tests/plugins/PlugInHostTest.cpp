@@ -44,11 +44,15 @@ protected:
     PlugInFolder = QString::fromStdString(Folder.string());
   }
 
-  // Copies test plug-ins (by their build names) into the folder.
+  // Copies test plug-ins into the folder: by their build names, or as "name=build name".
   void Install(std::initializer_list<const char*> names)
   {
-    for (const char* name : names)
-      fs::copy_file(fs::path(TEST_PLUGIN_DIR) / name, Folder / name, fs::copy_options::overwrite_existing);
+    for (const std::string name : names) {
+      const auto equals = name.find('=');
+      const std::string as = name.substr(0, equals);
+      const std::string from = equals == std::string::npos ? name : name.substr(equals + 1);
+      fs::copy_file(fs::path(TEST_PLUGIN_DIR) / from, Folder / as, fs::copy_options::overwrite_existing);
+    }
   }
   QString Caption() const { return Window->Action(QStringLiteral("SpustPlugIn"))->text(); }
   int Count(const char* property) const { return Window->property(property).toInt(); }
@@ -120,6 +124,7 @@ TEST_F(PlugInHost, TheStartUpProbeTakesTheFirstLibraryAndNamesTheAction)
   };
   const TRow rows[] = {
       {"first of two, even without Info", {"bezinfo.so", "dobry.so"}, "-", "bezinfo.so", QStringLiteral("Spusť")},
+      {"first of two, even no library", {"a.so=nelibrary.so", "dobry.so"}, "-", "a.so", QStringLiteral("Spusť")},
       {"the only one", {"dobry.so"}, "-", "dobry.so", QStringLiteral("Spusť Zkušební")},
       {"empty key", {"dobry.so"}, "", "dobry.so", QStringLiteral("Spusť Zkušební")},
       {"the one chosen", {"bezinit.so", "dobry.so"}, "dobry.so", "dobry.so", QStringLiteral("Spusť Zkušební")},
