@@ -91,7 +91,7 @@ void TForm1::WMPlugInUnload()
 
 void TForm1::UnloadPlugInWhenSafe()
 {
-  if (KlientU::ActiveWaits() != 0 || QThread::currentThread()->loopLevel() > 1)
+  if (KlientU::ActiveWaits() != 0 || QThread::currentThread()->loopLevel() > 1 || PlugIns->InPlugInCode())
     return;
   PlugInUnloadRetry.stop();
   const QString name = PlugIns->RunningFile();

@@ -53,6 +53,18 @@ const void* ClassImageOf(const QObject* object)
   return ImageOf(*reinterpret_cast<const void* const*>(object));
 }
 
+// Counts a call into the plug-in's code for as long as it runs, however it ends.
+class TCallGuard {
+public:
+  explicit TCallGuard(int& depth) : Depth(depth) { ++Depth; }
+  ~TCallGuard() { --Depth; }
+  TCallGuard(const TCallGuard&) = delete;
+  TCallGuard& operator=(const TCallGuard&) = delete;
+
+private:
+  int& Depth;
+};
+
 template <typename TFunction>
 TFunction Resolve(QLibrary& library, const char* name)
 {
@@ -114,6 +126,7 @@ TStartResult TPlugInHost::Start(const QString& folder, const QString& fileName, 
   PlugInLib = std::move(library);
   RunningName = fileName;
   try {
+    const TCallGuard inside(CallDepth);
     init(MainWindow, session);
   } catch (const std::exception& failure) {
     // It ends as if it had asked to: whatever it set up is taken back.
@@ -137,6 +150,7 @@ TUnloadResult TPlugInHost::Unload(KlientU::TKlient* session)
     return TUnloadResult::NotRunning;
   if (const auto done = Resolve<ChatPlugin::TDone>(*PlugInLib, "Done")) {
     try {
+      const TCallGuard inside(CallDepth);
       done();
     } catch (...) {
       // Whatever Done left undone is caught by the check below.

@@ -70,6 +70,8 @@ public:
   TUnloadResult Unload(KlientU::TKlient* session);
 
   bool Running() const { return PlugInLib != nullptr; }
+  // "Init" or "Done" is running (it may let events run inside): no unload now.
+  bool InPlugInCode() const { return CallDepth > 0; }
   // The running plug-in's file name.
   const QString& RunningFile() const { return RunningName; }
   // The libraries kept loaded after their plug-in ended (see above), by path.
@@ -83,6 +85,7 @@ private:
   bool SomethingOutlives() const;
 
   QWidget* MainWindow;
+  int CallDepth = 0;
   QString RunningName;
   TSessionSlots Saved;
   const void* ImageBase = nullptr;               // where the running library is mapped

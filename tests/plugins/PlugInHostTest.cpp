@@ -308,6 +308,17 @@ TEST_F(PlugInHost, AnUnloadRequestGivesEverySlotBackAndUnloads)
   EXPECT_EQ(Count("plugin.done"), 2);
 }
 
+TEST_F(PlugInHost, ARequestFromInsideInitWaitsUntilInitHasReturned)
+{
+  Install({"netrpelivy.so"});
+  StartRoomWindow();
+  Window->Action(QStringLiteral("SpustPlugIn"))->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return !Window->PlugIns->Running(); }));
+  EXPECT_EQ(Count("plugin.doneInInit"), 0) << "unloaded while its Init ran";
+  EXPECT_EQ(Count("plugin.done"), 1);
+  EXPECT_FALSE(Mapped(Folder / "netrpelivy.so"));
+}
+
 TEST_F(PlugInHost, APlugInThatLeavesAWindowBehindStaysLoaded)
 {
   // One window of a class of the plug-in's own, one plain Qt window it made and left shown.

@@ -1,10 +1,12 @@
 // Plug-ins built for the host's tests, one source in several builds (CMakeLists.txt): with or
 // without each export, two that leave a window behind (of a class of their own, and a plain one),
-// one whose "Init" throws.
+// one whose "Init" throws, one that asks to be unloaded from inside its "Init".
 //
 // What it does is written onto the main window as properties, for the tests to read:
 // "plugin.init" and "plugin.done" count the calls; "plugin.data" is the last "CBE" data taken.
 #include <stdexcept>
+
+#include <QElapsedTimer>
 
 #include <QVariant>
 
@@ -54,6 +56,16 @@ void Init(QWidget* mainWindow, KlientU::TKlient& session)
   };
   // Takes the main window's list handler away: the host must give it back.
   session.OnUsersChanged = [](KlientU::TKlient&) { Count(MainWindow, "plugin.users"); };
+#ifdef IMPATIENT
+  // Asks to go at once and lets events run inside "Init" for a while: the host must not unload it
+  // while "Init" is still running.
+  ChatPlugin::RequestUnload(mainWindow);
+  QElapsedTimer spinning;
+  spinning.start();
+  while (spinning.elapsed() < 200)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  mainWindow->setProperty("plugin.doneInInit", mainWindow->property("plugin.done").toInt());
+#endif
 #ifdef LINGER
   (new TLeftBehind)->show();
 #endif
