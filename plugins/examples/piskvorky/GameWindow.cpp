@@ -132,8 +132,13 @@ void TGameWindow::Send(const std::optional<TOutgoing>& outgoing)
   if (outgoing) {
     const int index = Session.Users.IndexOf(outgoing->Nick);
     // The opponent may have left meanwhile: nobody to tell.
-    if (index >= 0)
-      Session.SendPluginData(outgoing->Data, index);
+    try {
+      if (index >= 0)
+        Session.SendPluginData(outgoing->Data, index);
+    } catch (const std::exception&) {
+      // A write that fails means a lost connection, which the chat itself reports; an exception
+      // must not leave a button's handler into Qt's event loop.
+    }
   }
   Show();
 }
