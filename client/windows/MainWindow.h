@@ -48,6 +48,7 @@ namespace Windows {
 
 class TGradient;
 class TPlugInHost;
+class TPlugInSetting;
 class TSmileyPalette;
 class TStatusPanels;
 class TTransferBar;
@@ -111,6 +112,9 @@ public:
   void SpustPlugInExecute();
   // "Plug-in" > "Nastavení Plug-inů": the plug-in chooser, modal.
   void NastavenPlugin1Click();
+  // What closing the chooser (or "Ulož" of the settings dialog, which embeds it) does: its choice
+  // becomes PlugInFile and "Cesta", and its current name the action's caption.
+  void ApplyPlugInChoice(const TPlugInSetting& chooser);
   // Event 1824 from a plug-in: it asks to be unloaded. Handled later, from the top-level event
   // loop, so that none of the plug-in's code is running when its library goes.
   void WMPlugInUnload();
@@ -118,7 +122,6 @@ public:
   QString PlugInFile;
   // The running plug-in, if any.
   std::unique_ptr<TPlugInHost> PlugIns;
-  const TStartOptions& StartOptions() const { return Options; }
 
   // The console window while it is open.
   TCommandLineForm* CommandLine() const { return CommandLineForm; }

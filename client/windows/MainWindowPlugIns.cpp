@@ -76,8 +76,13 @@ void TForm1::NastavenPlugin1Click()
   TPlugInSetting dialog(this, Options.PlugInFolder);
   dialog.SelectFile(PlugInFile);
   dialog.exec();
-  PlugInFile = dialog.ChosenFile();
-  Action(QStringLiteral("SpustPlugIn"))->setText(PlainCaption(StartCaption(CleanDisplayName(dialog.CurrentName()))));
+  ApplyPlugInChoice(dialog);
+}
+
+void TForm1::ApplyPlugInChoice(const TPlugInSetting& chooser)
+{
+  PlugInFile = chooser.ChosenFile();
+  Action(QStringLiteral("SpustPlugIn"))->setText(PlainCaption(StartCaption(CleanDisplayName(chooser.CurrentName()))));
   WriteSetting("Plug-in", "Cesta", FromUi(PlugInFile));
 }
 
