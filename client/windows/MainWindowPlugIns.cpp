@@ -52,7 +52,8 @@ void TForm1::SpustPlugInExecute()
     // A second "Init" would leave two plug-ins on one session, and the next unload request would
     // take the wrong one away.
     ShowMessage(this,
-                QStringLiteral("Plug-in %1 už běží. Spustit jiný lze až po jeho ukončení.").arg(PlugIns->RunningFile()),
+                QStringLiteral("Plug-in %1 už běží. Další plug-in lze spustit až po jeho ukončení.")
+                    .arg(PlugIns->RunningFile()),
                 PlugInCaption, QMessageBox::Information);
     return;
   }
