@@ -80,6 +80,8 @@ run: build
 # Pictures of the windows for a person to look at, in $(BUILD)/screenshots/.
 screenshots: build
 	scripts/in-private-net $(BUILD)/tests/gui/ScreenshotsTest
+	scripts/in-private-net $(BUILD)/tests/plugins/PlugInHostTest --gtest_filter='*TheChooserLists*'
+	scripts/in-private-net $(BUILD)/tests/plugins/PlugInGameTest --gtest_filter='*WholeGame*'
 
 # BENCH_ARGS=--quick runs one shorter round of the server comparison.
 bench: build

@@ -19,22 +19,33 @@ TOptions ParseOptions(const std::vector<std::string>& arguments)
     if (options.Error.empty())
       options.Error = error;
   };
-  const std::string settings = "--settings";
+  // "--name VALUE" or "--name=VALUE" into `value`; false when `argument` is another option.
+  const auto valueOption = [&](std::size_t& i, const std::string& name, const std::string& what, std::string& value) {
+    const std::string& argument = arguments[i];
+    if (argument == name) {
+      if (i + 1 == arguments.size() || arguments[i + 1].empty())
+        fail(name + " needs " + what);
+      else
+        value = arguments[++i];
+      return true;
+    }
+    if (argument.starts_with(name + "=")) {
+      value = argument.substr(name.size() + 1);
+      if (value.empty())
+        fail(name + " needs " + what);
+      return true;
+    }
+    return false;
+  };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
+    if (valueOption(i, "--settings", "a file name", options.SettingsPath) ||
+        valueOption(i, "--plugins", "a folder", options.PlugInFolder))
+      continue;
     if (argument == "-h" || argument == "--help") {
       options.Help = true;
     } else if (argument == "-v" || argument == "--version") {
       options.Version = true;
-    } else if (argument == settings) {
-      if (i + 1 == arguments.size() || arguments[i + 1].empty())
-        fail("--settings needs a file name");
-      else
-        options.SettingsPath = arguments[++i];
-    } else if (argument.starts_with(settings + "=")) {
-      options.SettingsPath = argument.substr(settings.size() + 1);
-      if (options.SettingsPath.empty())
-        fail("--settings needs a file name");
     } else {
       fail("unknown argument: " + argument);
     }
@@ -56,13 +67,15 @@ bool HasDesktop(const std::vector<std::string>& arguments, const char* qpaPlatfo
 std::string HelpText(const std::string& program)
 {
   return "Usage: " + program +
-         " [--settings FILE]\n"
+         " [--settings FILE] [--plugins DIR]\n"
          "The LAN chat. At start it looks for a chat server on the local network and connects to it;\n"
          "when none answers it hosts one itself.\n"
          "\n"
          "Options:\n"
          "  --settings FILE  the settings file (default: Nastaveni.ini beside the program when that\n"
          "                   folder is writable, else $XDG_CONFIG_HOME/chat/Nastaveni.ini)\n"
+         "  --plugins DIR    the plug-in folder (default: Plug-Ins beside the program when it exists\n"
+         "                   or that folder is writable, else $XDG_DATA_HOME/chat/Plug-Ins)\n"
          "  -h, --help       this text\n"
          "  -v, --version    the program's version\n"
          "\n"

@@ -11,10 +11,12 @@ struct TOptions {
   bool Help = false;
   bool Version = false;
   std::string SettingsPath;  // empty: the default place
+  std::string PlugInFolder;  // empty: the default place
   std::string Error;         // not empty: the command line is wrong, this says why
 };
 
 // Reads the arguments after the program's name: "--settings FILE" (or "--settings=FILE"),
+// "--plugins DIR" (or "--plugins=DIR"),
 // "-h"/"--help", "-v"/"--version". Anything else is an error. Qt's own options have been taken
 // out by the application object before.
 TOptions ParseOptions(const std::vector<std::string>& arguments);

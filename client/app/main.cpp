@@ -12,6 +12,7 @@
 #include "Artwork.h"
 #include "MainWindow.h"
 #include "Options.h"
+#include "PlugInLibrary.h"
 #include "ServerExports.h"
 #include "SettingsPath.h"
 #include "SignalWatcher.h"
@@ -57,6 +58,7 @@ int Run(int argc, char** argv)
     return 2;
   }
   start.SettingsPath = Settings::SettingsPathFor(QString::fromStdString(options.SettingsPath));
+  start.PlugInFolder = Windows::PlugInFolderFor(QString::fromStdString(options.PlugInFolder));
 
   auto window = std::make_unique<Windows::TForm1>(std::move(start));
   // SIGINT and SIGTERM end the program as "Konec" does, even with a dialog open: every event loop

@@ -25,6 +25,7 @@
 #include "Gradient.h"
 #include "HotTrack.h"
 #include "ImageList.h"
+#include "PlugInHost.h"
 #include "LocalWait.h"
 #include "RichEditSmajl.h"
 #include "ServerExports.h"
@@ -78,6 +79,7 @@ TForm1::TForm1(TStartOptions options) : Options(std::move(options))
   BuildActions();
   BuildMenus();
   BuildUserList();
+  ConnectPlugInMenu();
   const int menuHeight = menuBar()->sizeHint().height();
   resize(DesignWidth, DesignHeight + menuHeight);
   setMinimumSize(MinimumWidth, MinimumHeight + menuHeight);
@@ -95,6 +97,7 @@ TForm1::TForm1(TStartOptions options) : Options(std::move(options))
 TForm1::~TForm1()
 {
   // The session's events point into this window, and the smiley view outlives the pictures.
+  EndPlugIn();
   Session.reset();
   SmileyView->Images = nullptr;
 }
@@ -205,6 +208,10 @@ bool TForm1::event(QEvent* event)
     WMStopSearch();
     return true;
   }
+  if (event->type() == PlugInUnloadEvent) {
+    WMPlugInUnload();
+    return true;
+  }
   return QMainWindow::event(event);
 }
 
@@ -255,6 +262,7 @@ void TForm1::FormClose()
   IsClosed = true;
   CloseRetry.stop();
   CloseCommandLineForm();
+  EndPlugIn();
   Session.reset();
   if (AssignedServer())
     DestroyServer();

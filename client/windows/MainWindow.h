@@ -50,6 +50,8 @@ class TTabEdit;
 namespace Windows {
 
 class TGradient;
+class TPlugInHost;
+class TPlugInSetting;
 class TSmileyPalette;
 class TStatusPanels;
 class TTransferBar;
@@ -59,6 +61,8 @@ struct TStartOptions {
   QString SettingsPath;
   // Ports, broadcast address and timings of the session.
   KlientU::TSessionConfig SessionConfig;
+  // The plug-in folder (see PlugInFolderFor); empty: no plug-ins.
+  QString PlugInFolder;
 };
 
 // The default line formats and the other values the window reads at start when the settings
@@ -126,6 +130,24 @@ public:
   // "Nastavení" > "Nastavení": the settings dialog, modal; what it saved is applied at once.
   void Nastaven91Click();
   void ApplySettings(const TSettingsChoice& choice);
+
+  // "Plug-in" > "Spusť": starts the chosen plug-in.
+  void SpustPlugInExecute();
+  // "Plug-in" > "Nastavení Plug-inů": the plug-in chooser, modal.
+  void NastavenPlugin1Click();
+  // What closing the chooser (or "Ulož" of the settings dialog, which embeds it) does: its choice
+  // becomes PlugInFile and "Cesta", and its current name the action's caption.
+  void ApplyPlugInChoice(const TPlugInSetting& chooser);
+  // The same without writing "Cesta" (the settings dialog stores it with its other keys).
+  void TakePlugInChoice(const TPlugInSetting& chooser);
+  // Event 1824 from a plug-in: it asks to be unloaded. Handled later, from the top-level event
+  // loop, so that none of the plug-in's code is running when its library goes.
+  void WMPlugInUnload();
+  // The chosen plug-in's file name in the plug-in folder; empty when none.
+  QString PlugInFile;
+  // The running plug-in, if any.
+  std::unique_ptr<TPlugInHost> PlugIns;
+
   // The console window while it is open.
   TCommandLineForm* CommandLine() const { return CommandLineForm; }
 
@@ -242,11 +264,18 @@ private:
   bool SafeToFree() const;
   void DeferClose();
   void WMStopSearch();
+  // Start-up: "Cesta", the default plug-in when it is empty, and the action's caption.
+  void ProbePlugIn();
+  void ConnectPlugInMenu();
+  void UnloadPlugInWhenSafe();
+  // Ends a running plug-in before the session it was lent goes.
+  void EndPlugIn();
 
   TStartOptions Options;
   bool IsClosed = false;
   bool ClosePending = false;
   QTimer CloseRetry;
+  QTimer PlugInUnloadRetry;
   std::unique_ptr<Controls::TImageList> SmileyImages;
   TGradient* JvGradient1 = nullptr;
   QPointer<TSplashScreen> SplashWindow;

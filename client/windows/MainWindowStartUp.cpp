@@ -21,6 +21,7 @@ void TForm1::FormCreate()
   OpenSettings();
   PublicFormat = ReadString("Zobrazeni", "FormatZprav", DefaultPublicFormat);
   WhisperFormat = ReadString("Zobrazeni", "FormatSeptani", DefaultWhisperFormat);
+  ProbePlugIn();
   IgnoreList.clear();
   ReadDisplaySettings();
   CreateSession();

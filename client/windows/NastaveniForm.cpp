@@ -15,11 +15,13 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTime>
+#include <QVBoxLayout>
 
 #include "Artwork.h"
 #include "HotTrack.h"
 #include "LineFormat.h"
 #include "MessageArea.h"
+#include "PluginSet.h"
 #include "SettingsValues.h"
 #include "UiText.h"
 
@@ -126,7 +128,8 @@ std::vector<Protocol::TColorName> OfferedColors()
   return offered;
 }
 
-TNastaveniForm::TNastaveniForm(QWidget* parent, Settings::TSettingsFile* file, TValidFormats& formats)
+TNastaveniForm::TNastaveniForm(QWidget* parent, Settings::TSettingsFile* file, TValidFormats& formats,
+                               const QString& plugInFolder, const QString& plugInFile)
     : QDialog(parent),
       File(file),
       Formats(formats)
@@ -144,6 +147,12 @@ TNastaveniForm::TNastaveniForm(QWidget* parent, Settings::TSettingsFile* file, T
   PageControl1->addTab(general, QStringLiteral("Obecné"));
   TabSheet2 = Named(new QWidget, "TabSheet2");
   PageControl1->addTab(TabSheet2, QStringLiteral("Plug-iny"));
+  PlugInSetting = new TPlugInSetting(TabSheet2, plugInFolder);
+  PlugInSetting->SelectFile(plugInFile);
+  PlugInSetting->Embed(TabSheet2);
+  auto* plugInPage = new QVBoxLayout(TabSheet2);
+  plugInPage->setContentsMargins(0, 0, 0, 0);
+  plugInPage->addWidget(PlugInSetting);
 
   auto* hotTracking = new THotTrack(this);
   auto* save = Named(new QPushButton(QStringLiteral("Ulož"), this), "Uloz");
@@ -345,7 +354,9 @@ bool TNastaveniForm::UlozClick()
     return false;
   }
   try {
-    File->WriteValues(SettingsValuesOf(Choice()));
+    std::vector<Settings::TSettingsValue> values = SettingsValuesOf(Choice());
+    values.push_back({"Plug-in", "Cesta", FromUi(PlugInSetting->ChosenFile())});
+    File->WriteValues(values);
   } catch (const std::exception& failure) {
     ShowMessage(this, QString::fromUtf8(failure.what()), QStringLiteral("Chyba"), QMessageBox::Critical);
     return false;

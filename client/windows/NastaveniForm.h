@@ -22,6 +22,8 @@ class QTabWidget;
 
 namespace Windows {
 
+class TPlugInSetting;
+
 // The last text of each format field that formatted without error. They live as long as the main
 // window, not as long as one dialog: an invalid stored format then falls back to what the user
 // last had working in this run.
@@ -59,8 +61,10 @@ public:
   static constexpr int DesignWidth = 386;
   static constexpr int DesignHeight = 298;
 
-  // `file` and `formats` are not owned; both outlive the dialog.
-  TNastaveniForm(QWidget* parent, Settings::TSettingsFile* file, TValidFormats& formats);
+  // `file` and `formats` are not owned; both outlive the dialog. The tab "Plug-iny" lists the
+  // plug-ins of `plugInFolder` with `plugInFile` preselected.
+  TNastaveniForm(QWidget* parent, Settings::TSettingsFile* file, TValidFormats& formats,
+                 const QString& plugInFolder = {}, const QString& plugInFile = {});
 
   // Fills the fields from the settings file as it is now.
   void FormCreate();
@@ -76,8 +80,8 @@ public:
   void SelectColor(Protocol::TColor color);
 
   TSettingsChoice Choice() const;
-  // The tab "Plug-iny", for the plug-in chooser.
-  QWidget* PluginTab() const { return TabSheet2; }
+  // The plug-in chooser in the tab "Plug-iny".
+  const TPlugInSetting& PlugInChooser() const { return *PlugInSetting; }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,6 +97,7 @@ private:
   TValidFormats& Formats;
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheet2 = nullptr;
+  TPlugInSetting* PlugInSetting = nullptr;
   QLineEdit* NickE = nullptr;
   QComboBox* ColorBox1 = nullptr;
   QFrame* Shape1 = nullptr;

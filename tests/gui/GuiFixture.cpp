@@ -139,7 +139,7 @@ KlientU::TSessionConfig TGuiFixture::SessionConfig()
 
 Windows::TStartOptions TGuiFixture::StartOptions()
 {
-  return {QString::fromStdString(SettingsPath.string()), SessionConfig()};
+  return {QString::fromStdString(SettingsPath.string()), SessionConfig(), PlugInFolder};
 }
 
 std::unique_ptr<Windows::TForm1> TGuiFixture::NewWindow()

@@ -112,6 +112,12 @@ protected:
     return Child<TWidget>(dialog, name);
   }
 
+  // The plug-in chooser on the other tab has a "Label3" of its own.
+  static QLabel* PreviewLabel(QWidget* dialog, const char* name)
+  {
+    return Child<QLabel>(Child<QWidget>(dialog, "GroupBox3"), name);
+  }
+
   static QColor TextColor(QLineEdit* field) { return field->palette().color(QPalette::Text); }
 
   std::unique_ptr<Settings::TSettingsFile> File;
@@ -132,7 +138,7 @@ TEST_F(SettingsDialog, ShowsTheFilesValuesAndItsOwnDefaultsForMissingKeys)
     EXPECT_TRUE(Field<QCheckBox>(dialog.get(), "Smajlici")->isChecked());
     EXPECT_EQ(Field<QLineEdit>(dialog.get(), "FormatZpravE")->text(), QStringLiteral("[%0:s] %1:s : %2:s"));
     EXPECT_EQ(Field<QLineEdit>(dialog.get(), "FormatSeptaniE")->text(), QStringLiteral("[%0:s] %1:s -> %3:s : %2:s"));
-    EXPECT_TRUE(Field<QLabel>(dialog.get(), "Label3")->text().endsWith(QStringLiteral("] Zkušební : Ukázka zprávy")));
+    EXPECT_TRUE(PreviewLabel(dialog.get(), "Label3")->text().endsWith(QStringLiteral("] Zkušební : Ukázka zprávy")));
   }
   WriteSettings(
       "[Klient]\nNick=\xC8"
@@ -145,7 +151,7 @@ TEST_F(SettingsDialog, ShowsTheFilesValuesAndItsOwnDefaultsForMissingKeys)
   EXPECT_EQ(Field<QComboBox>(dialog.get(), "TrayIkona")->currentIndex(), 6);
   EXPECT_TRUE(Field<QCheckBox>(dialog.get(), "MinToTray")->isChecked());
   EXPECT_FALSE(Field<QCheckBox>(dialog.get(), "Smajlici")->isChecked());
-  EXPECT_EQ(Field<QLabel>(dialog.get(), "Label4")->text(), QStringLiteral("Zkušební>Tichý: Ukázka zprávy"));
+  EXPECT_EQ(PreviewLabel(dialog.get(), "Label4")->text(), QStringLiteral("Zkušební>Tichý: Ukázka zprávy"));
   dialog->show();
   EXPECT_TRUE(dialog->grab().save(QStringLiteral(CHAT_SCREENSHOT_DIR "/settings-general.png")));
   Field<QTabWidget>(dialog.get(), "PageControl1")->setCurrentIndex(1);
@@ -156,7 +162,7 @@ TEST_F(SettingsDialog, APreviewFollowsTypingAndAnInvalidChangeIsUndoneInRed)
 {
   auto dialog = Open();
   auto* field = Field<QLineEdit>(dialog.get(), "FormatZpravE");
-  auto* preview = Field<QLabel>(dialog.get(), "Label3");
+  auto* preview = PreviewLabel(dialog.get(), "Label3");
   field->setText(QStringLiteral("%1:s"));  // pasted whole
   EXPECT_EQ(preview->text(), QStringLiteral("Zkušební"));
   EXPECT_EQ(TextColor(field), QColor(Qt::black));
@@ -268,7 +274,7 @@ TEST_F(SettingsInTheRoom, SavingWritesEveryKeyAndTheWindowAppliesThemAtOnce)
 
   // Exactly the saved keys, in one file the next start reads back.
   const std::string text = FileText(SettingsPath);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '='), 7) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '='), 8) << text;
   Settings::TSettingsFile file(QString::fromStdString(SettingsPath.string()));
   EXPECT_EQ(file.ReadString("Klient", "Nick", ""), "Pavel");
   EXPECT_EQ(file.ReadString("Klient", "Barva", ""), "$00FF8000");
@@ -277,6 +283,7 @@ TEST_F(SettingsInTheRoom, SavingWritesEveryKeyAndTheWindowAppliesThemAtOnce)
   EXPECT_EQ(file.ReadString("Zobrazeni", "Smajl", ""), "0");
   EXPECT_EQ(file.ReadString("Zobrazeni", "FormatZprav", ""), "%1:s \xF8\xED\x6B\xE1 %2:s");
   EXPECT_EQ(file.ReadString("Zobrazeni", "FormatSeptani", ""), "[%0:s] %1:s -> %3:s : %2:s");
+  EXPECT_EQ(file.ReadString("Plug-in", "Cesta", "-"), "") << "no plug-in chosen";
   EXPECT_TRUE(WaitUntil([&] { return IndexOfNick("Pavel") != -1; })) << "the server sees the new nick";
   EXPECT_EQ(Window->StatusBar1->Text(1), QStringLiteral("Pavel"));
   EXPECT_EQ(Window->TrayIconIndex, 7);

@@ -1,0 +1,73 @@
+#pragma once
+// The plug-in host's rules that need neither files nor widgets: which names in the plug-in folder
+// are libraries, what a "Cesta" value may name, where the folder is, the chooser's lists and its
+// choice, the display name as the host shows it, and the caption of the action that starts it.
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+namespace Windows {
+
+// The folder's name beside the program.
+inline constexpr const char* PlugInFolderName = "Plug-Ins";
+
+// The plug-in folder: `explicitFolder` when given (--plugins DIR); else "Plug-Ins" beside the
+// program when that folder exists or the program's folder is writable (the build tree, a portable
+// copy); else "chat/Plug-Ins" under `dataHome` (an installed program).
+QString ChoosePlugInFolder(const QString& explicitFolder, const QString& programDir, bool besideExists,
+                           bool programDirWritable, const QString& dataHome);
+
+// A name the folder's listing offers as a library: "*.so", not hidden.
+bool IsLibraryName(const QString& fileName);
+
+// A value of "Cesta" that may be loaded: a bare file name of a library, no folder part, so a
+// settings file can never make the host load code from outside the plug-in folder.
+bool IsPlainLibraryName(const QString& value);
+
+// A display name as the host shows it: its first line, control characters dropped, blanks at
+// the ends trimmed, at most MaxDisplayName characters.
+inline constexpr int MaxDisplayName = 64;
+QString CleanDisplayName(const QString& name);
+
+// Who may change a file or folder, as the file system says.
+struct TPlacement {
+  unsigned Owner = 0;  // user id
+  bool WritableByAll = false;
+  bool Folder = false;
+};
+// Why code from a library so placed must not be loaded: the file or a folder it lies in can be
+// changed by another user of this machine (writable by all, or owned by somebody other than
+// `me` or root). Empty when it may be loaded.
+QString PlacementProblem(const TPlacement& placement, unsigned me);
+
+// "Spusť" for no name, else "Spusť " + the name.
+QString StartCaption(const QString& displayName);
+
+// One library found in the folder: its file name and its display name when it exports "Info".
+struct TFoundLibrary {
+  QString FileName;
+  std::optional<QString> DisplayName;
+};
+
+// The chooser's two parallel lists: the file names and display names of the libraries that have
+// a display name, in the order found.
+struct TPlugInList {
+  QStringList FileNames;
+  QStringList DisplayNames;
+};
+TPlugInList ListPlugIns(const std::vector<TFoundLibrary>& found);
+
+// SelectFile: the display name at the position of the first file name equal to `fileName` (letter
+// case aside); nothing when it is not listed.
+std::optional<QString> DisplayNameOf(const TPlugInList& list, const QString& fileName);
+// ChosenFile: the file name at the position of the first display name equal to `shown` (letter
+// case aside); empty when it is not listed.
+QString ChosenFileOf(const TPlugInList& list, const QString& shown);
+
+// The library the start-up probe takes when "Cesta" is empty: the first library name in
+// `namesInOrder`, empty when there is none.
+QString DefaultPlugInFile(const QStringList& namesInOrder);
+
+}  // namespace Windows
