@@ -22,7 +22,7 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_a
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/cmake/sanitizers/tsan.supp
 
-.PHONY: all deps configure build run screenshots test test-plain test-asan test-tsan fuzz fuzz-corpus bench clean
+.PHONY: all deps configure build run pictures screenshots test test-plain test-asan test-tsan fuzz fuzz-corpus bench clean
 
 all: build
 
@@ -76,6 +76,10 @@ fuzz-corpus: $(FUZZ_BUILD)/build.ninja
 # Without a desktop, chat itself says so in one line and how to run chat-server instead.
 run: build
 	@exec $(CHAT)
+
+# The client's pictures, painted in code, rendered as PNG files into assets/pictures/.
+pictures: build
+	QT_QPA_PLATFORM=offscreen $(BUILD)/assets/pictures/render-pictures assets/pictures
 
 # Pictures of the windows for a person to look at, in $(BUILD)/screenshots/.
 screenshots: build
