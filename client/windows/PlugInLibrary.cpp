@@ -18,13 +18,21 @@ namespace Windows {
 
 QString PlugInFolderFor(const QString& explicitFolder)
 {
-  const QString programDir = QCoreApplication::applicationDirPath();
-  QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+  TPlugInPlaces places;
+  places.ProgramDir = QCoreApplication::applicationDirPath();
+  places.DataHome = qEnvironmentVariable("XDG_DATA_HOME");
   // The XDG rules say a relative value is to be ignored.
-  if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
-    dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-  const QFileInfo beside(programDir + u'/' + QLatin1String(PlugInFolderName));
-  return ChoosePlugInFolder(explicitFolder, programDir, beside.isDir(), QFileInfo(programDir).isWritable(), dataHome);
+  if (places.DataHome.isEmpty() || !QDir::isAbsolutePath(places.DataHome))
+    places.DataHome = QDir::homePath() + QStringLiteral("/.local/share");
+  places.BesideExists = QFileInfo(places.ProgramDir + u'/' + QLatin1String(PlugInFolderName)).isDir();
+  places.ProgramDirWritable = QFileInfo(places.ProgramDir).isWritable();
+  places.UserFolderExists =
+      QFileInfo(places.DataHome + QStringLiteral("/chat/") + QLatin1String(PlugInFolderName)).isDir();
+  // The install's own plug-in folder, found relative to the program so that any prefix works.
+  const QFileInfo installed(places.ProgramDir + u'/' + QLatin1String(CHAT_PLUGIN_DIR_FROM_PROGRAM));
+  if (installed.isDir())
+    places.InstalledFolder = installed.canonicalFilePath();
+  return ChoosePlugInFolder(explicitFolder, places);
 }
 
 QStringList LibraryNames(const QString& folder)
