@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 
 #include "ChatPlugin.h"
+#include "SettingsPath.h"
 
 namespace Windows {
 
@@ -25,13 +26,11 @@ QString PlugInFolderFor(const QString& explicitFolder)
   if (places.DataHome.isEmpty() || !QDir::isAbsolutePath(places.DataHome))
     places.DataHome = QDir::homePath() + QStringLiteral("/.local/share");
   places.BesideExists = QFileInfo(places.ProgramDir + u'/' + QLatin1String(PlugInFolderName)).isDir();
-  places.ProgramDirWritable = QFileInfo(places.ProgramDir).isWritable();
+  places.InstalledFolder = Settings::InstalledPlugInFolder(places.ProgramDir);
+  // An install its user may write to is still an install (see InstalledPlugInFolder).
+  places.ProgramDirWritable = QFileInfo(places.ProgramDir).isWritable() && places.InstalledFolder.isEmpty();
   places.UserFolderExists =
       QFileInfo(places.DataHome + QStringLiteral("/chat/") + QLatin1String(PlugInFolderName)).isDir();
-  // The install's own plug-in folder, found relative to the program so that any prefix works.
-  const QFileInfo installed(places.ProgramDir + u'/' + QLatin1String(CHAT_PLUGIN_DIR_FROM_PROGRAM));
-  if (installed.isDir())
-    places.InstalledFolder = installed.canonicalFilePath();
   return ChoosePlugInFolder(explicitFolder, places);
 }
 
