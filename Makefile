@@ -6,6 +6,8 @@ CHAT := $(BUILD)/client/app/chat
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
+# Where `make install` puts the chat (DESTDIR, as usual, stages it elsewhere).
+PREFIX ?= /usr/local
 # Seconds each fuzz target runs in `make fuzz`.
 FUZZ_SECONDS ?= 60
 
@@ -22,7 +24,7 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_a
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/cmake/sanitizers/tsan.supp
 
-.PHONY: all deps configure build run pictures screenshots test test-plain test-asan test-tsan fuzz fuzz-corpus bench clean
+.PHONY: all deps configure build install package run pictures screenshots test test-plain test-asan test-tsan fuzz fuzz-corpus bench clean
 
 all: build
 
@@ -36,6 +38,15 @@ configure: deps $(BUILD)/build.ninja
 
 build: configure
 	cmake --build $(BUILD)
+
+# Programs, libraries, the plug-in kit and the example plug-in, the desktop entry and its icons,
+# the AppStream data and the service unit for chat-server; see README "Installation".
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, $(BUILD)/lanchat_*.deb, for prefix /usr.
+package: build
+	cmake --build $(BUILD) --target package
 
 # Tests run in a private network namespace (scripts/in-private-net: unshare --net, only loopback
 # up); packages and the build need the real network, so they happen before, outside it.

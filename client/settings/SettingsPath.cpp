@@ -34,10 +34,22 @@ QString DefaultConfigHome()
   return QDir::homePath() + QStringLiteral("/.config");
 }
 
+QString PlugInFolderFromProgram()
+{
+  return QStringLiteral(CHAT_PLUGIN_DIR_FROM_PROGRAM);
+}
+
+QString InstalledPlugInFolder(const QString& programDir)
+{
+  const QFileInfo folder(programDir + u'/' + PlugInFolderFromProgram());
+  return folder.isDir() ? folder.canonicalFilePath() : QString();
+}
+
 QString SettingsPathFor(const QString& explicitPath)
 {
   const QString programDir = QCoreApplication::applicationDirPath();
-  return ChooseSettingsPath(explicitPath, programDir, QFileInfo(programDir).isWritable(), DefaultConfigHome());
+  const bool portable = QFileInfo(programDir).isWritable() && InstalledPlugInFolder(programDir).isEmpty();
+  return ChooseSettingsPath(explicitPath, programDir, portable, DefaultConfigHome());
 }
 
 }  // namespace Settings

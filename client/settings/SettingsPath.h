@@ -14,8 +14,16 @@ QString ChooseSettingsPath(const QString& explicitPath, const QString& programDi
 // (which the XDG rules say to ignore); Qt's generic configuration folder when it is not set.
 QString DefaultConfigHome();
 
-// The choice above for this program: its own folder and whether it can be written. Needs a
-// QCoreApplication.
+// The installed plug-in folder as a path from the program's folder ("../lib/chat/Plug-Ins").
+QString PlugInFolderFromProgram();
+// The plug-in folder of the install `programDir` belongs to, canonical; empty when there is none
+// (the build tree, a portable copy). Its presence is what marks an installed program: one
+// installed where its user may write (make install PREFIX=~/.local, or run by root) still keeps
+// its settings and plug-ins in the user's folders, not beside the program.
+QString InstalledPlugInFolder(const QString& programDir);
+
+// The choice above for this program: its own folder and whether it can be written, an installed
+// program counting as not writable. Needs a QCoreApplication.
 QString SettingsPathFor(const QString& explicitPath);
 
 }  // namespace Settings

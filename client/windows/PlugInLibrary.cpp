@@ -13,18 +13,25 @@
 #include <QStandardPaths>
 
 #include "ChatPlugin.h"
+#include "SettingsPath.h"
 
 namespace Windows {
 
 QString PlugInFolderFor(const QString& explicitFolder)
 {
-  const QString programDir = QCoreApplication::applicationDirPath();
-  QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+  TPlugInPlaces places;
+  places.ProgramDir = QCoreApplication::applicationDirPath();
+  places.DataHome = qEnvironmentVariable("XDG_DATA_HOME");
   // The XDG rules say a relative value is to be ignored.
-  if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
-    dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-  const QFileInfo beside(programDir + u'/' + QLatin1String(PlugInFolderName));
-  return ChoosePlugInFolder(explicitFolder, programDir, beside.isDir(), QFileInfo(programDir).isWritable(), dataHome);
+  if (places.DataHome.isEmpty() || !QDir::isAbsolutePath(places.DataHome))
+    places.DataHome = QDir::homePath() + QStringLiteral("/.local/share");
+  places.BesideExists = QFileInfo(places.ProgramDir + u'/' + QLatin1String(PlugInFolderName)).isDir();
+  places.InstalledFolder = Settings::InstalledPlugInFolder(places.ProgramDir);
+  // An install its user may write to is still an install (see InstalledPlugInFolder).
+  places.ProgramDirWritable = QFileInfo(places.ProgramDir).isWritable() && places.InstalledFolder.isEmpty();
+  places.UserFolderExists =
+      QFileInfo(places.DataHome + QStringLiteral("/chat/") + QLatin1String(PlugInFolderName)).isDir();
+  return ChoosePlugInFolder(explicitFolder, places);
 }
 
 QStringList LibraryNames(const QString& folder)

@@ -2,14 +2,16 @@
 
 namespace Windows {
 
-QString ChoosePlugInFolder(const QString& explicitFolder, const QString& programDir, bool besideExists,
-                           bool programDirWritable, const QString& dataHome)
+QString ChoosePlugInFolder(const QString& explicitFolder, const TPlugInPlaces& places)
 {
   if (!explicitFolder.isEmpty())
     return explicitFolder;
-  if (besideExists || programDirWritable)
-    return programDir + u'/' + QLatin1String(PlugInFolderName);
-  return dataHome + QStringLiteral("/chat/") + QLatin1String(PlugInFolderName);
+  if (places.BesideExists || places.ProgramDirWritable)
+    return places.ProgramDir + u'/' + QLatin1String(PlugInFolderName);
+  const QString user = places.DataHome + QStringLiteral("/chat/") + QLatin1String(PlugInFolderName);
+  if (!places.UserFolderExists && !places.InstalledFolder.isEmpty())
+    return places.InstalledFolder;
+  return user;
 }
 
 bool IsLibraryName(const QString& fileName)

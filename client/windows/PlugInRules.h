@@ -13,11 +13,21 @@ namespace Windows {
 // The folder's name beside the program.
 inline constexpr const char* PlugInFolderName = "Plug-Ins";
 
+// Where the plug-in folder may be, as the file system shows it.
+struct TPlugInPlaces {
+  QString ProgramDir;
+  bool BesideExists = false;  // "Plug-Ins" beside the program
+  bool ProgramDirWritable = false;
+  QString DataHome;               // $XDG_DATA_HOME or its default
+  bool UserFolderExists = false;  // "chat/Plug-Ins" under DataHome
+  QString InstalledFolder;        // the installed plug-in folder; empty when there is none
+};
+
 // The plug-in folder: `explicitFolder` when given (--plugins DIR); else "Plug-Ins" beside the
 // program when that folder exists or the program's folder is writable (the build tree, a portable
-// copy); else "chat/Plug-Ins" under `dataHome` (an installed program).
-QString ChoosePlugInFolder(const QString& explicitFolder, const QString& programDir, bool besideExists,
-                           bool programDirWritable, const QString& dataHome);
+// copy); else, for an installed program, the user's own "chat/Plug-Ins" under the data home once
+// it exists, the installed folder while it does not, and the user's folder when neither exists.
+QString ChoosePlugInFolder(const QString& explicitFolder, const TPlugInPlaces& places);
 
 // A name the folder's listing offers as a library: "*.so", not hidden.
 bool IsLibraryName(const QString& fileName);

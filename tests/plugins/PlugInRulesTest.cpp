@@ -30,16 +30,45 @@ TEST(PlugInRules, WhatCestaMayNameAndWhatTheFolderLists)
   }
 }
 
-TEST(PlugInRules, TheFolderIsTheOneGivenThenBesideTheProgramThenTheDataHome)
+TEST(PlugInRules, TheFolderIsTheOneGivenThenBesideTheProgramThenTheUsersOrTheInstalledOne)
 {
   const QString data = QStringLiteral("/home/eva/.local/share");
-  EXPECT_EQ(ChoosePlugInFolder(QStringLiteral("/opt/hry"), QStringLiteral("/usr/bin"), false, false, data),
-            QStringLiteral("/opt/hry"));
-  EXPECT_EQ(ChoosePlugInFolder({}, QStringLiteral("/home/eva/chat"), false, true, data),
-            QStringLiteral("/home/eva/chat/Plug-Ins"));
-  EXPECT_EQ(ChoosePlugInFolder({}, QStringLiteral("/usr/bin"), true, false, data), QStringLiteral("/usr/bin/Plug-Ins"));
-  EXPECT_EQ(ChoosePlugInFolder({}, QStringLiteral("/usr/bin"), false, false, data),
-            QStringLiteral("/home/eva/.local/share/chat/Plug-Ins"));
+  const QString user = QStringLiteral("/home/eva/.local/share/chat/Plug-Ins");
+  const QString installed = QStringLiteral("/usr/lib/x86_64-linux-gnu/chat/Plug-Ins");
+  struct TRow {
+    const char* Explicit;
+    const char* ProgramDir;
+    bool BesideExists;
+    bool ProgramDirWritable;
+    bool UserFolderExists;
+    bool InstalledExists;
+    QString Expected;
+  };
+  const TRow rows[] = {
+      // --plugins wins over everything.
+      {"/opt/hry", "/usr/bin", true, true, true, true, QStringLiteral("/opt/hry")},
+      // A portable copy or the build tree: beside the program, even with the others there.
+      {"", "/home/eva/chat", false, true, true, true, QStringLiteral("/home/eva/chat/Plug-Ins")},
+      {"", "/usr/bin", true, false, true, true, QStringLiteral("/usr/bin/Plug-Ins")},
+      // Installed: the user's own folder once it exists, else the installed one.
+      {"", "/usr/bin", false, false, true, true, user},
+      {"", "/usr/bin", false, false, false, true, installed},
+      // Neither: the user's folder, the place to put one.
+      {"", "/usr/bin", false, false, false, false, user},
+      {"", "/usr/bin", false, false, true, false, user},
+  };
+  for (const TRow& row : rows) {
+    TPlugInPlaces places;
+    places.ProgramDir = QString::fromUtf8(row.ProgramDir);
+    places.BesideExists = row.BesideExists;
+    places.ProgramDirWritable = row.ProgramDirWritable;
+    places.DataHome = data;
+    places.UserFolderExists = row.UserFolderExists;
+    places.InstalledFolder = row.InstalledExists ? installed : QString();
+    EXPECT_EQ(ChoosePlugInFolder(QString::fromUtf8(row.Explicit), places), row.Expected)
+        << row.ProgramDir << " beside " << row.BesideExists << " writable " << row.ProgramDirWritable << " user "
+        << row.UserFolderExists << " installed " << row.InstalledExists;
+  }
 }
 
 TEST(PlugInRules, DisplayNamesAreOneShortLineAndTheCaptionFollowsThem)

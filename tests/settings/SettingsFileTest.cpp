@@ -374,6 +374,21 @@ TEST(SettingsPathTest, ChoosesTheFile)
   }
 }
 
+TEST(SettingsPathTest, AnInstallIsKnownByItsPlugInFolderBesideTheProgramsFolder)
+{
+  const QTemporaryDir prefix;
+  ASSERT_TRUE(prefix.isValid());
+  const QString bin = prefix.filePath(QStringLiteral("bin"));
+  ASSERT_TRUE(QDir().mkpath(bin));
+  // A writable folder with no install around it: the build tree, a portable copy.
+  EXPECT_TRUE(Settings::InstalledPlugInFolder(bin).isEmpty());
+  ASSERT_TRUE(QDir(bin).mkpath(Settings::PlugInFolderFromProgram()));
+  const QString installed = Settings::InstalledPlugInFolder(bin);
+  EXPECT_FALSE(installed.isEmpty());
+  EXPECT_TRUE(installed.startsWith(QDir(prefix.path()).canonicalPath() + u'/')) << installed.toStdString();
+  EXPECT_TRUE(installed.endsWith(QStringLiteral("/chat/Plug-Ins"))) << installed.toStdString();
+}
+
 TEST(SettingsPathTest, ConfigHomeTakesOnlyAnAbsoluteXdgFolder)
 {
   const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
