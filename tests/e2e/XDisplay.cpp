@@ -41,7 +41,7 @@ std::string TXDisplay::Which(const std::string& program)
 
 std::optional<std::string> TXDisplay::Unavailable()
 {
-  for (const char* program : {"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtopng", "timeout"})
+  for (const char* program : {"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtopng", "pnmpaste", "timeout"})
     if (Which(program).empty())
       return std::string(program) + " is not installed (scripts/install-deps installs it)";
   return std::nullopt;
@@ -173,7 +173,18 @@ void TXDisplay::Screenshot(const std::filesystem::path& file)
 {
   Settled();
   std::filesystem::create_directories(file.parent_path());
-  Run({"sh", "-c", "xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng > " + Quoted(file.string())});
+  // The root window's image leaves windows of another depth (Qt gives dialogs a 32-bit visual)
+  // undefined, black on Xvfb; each visible window is captured on its own and pasted at its place,
+  // in the order they were made, which is their stacking order as no window manager restacks them.
+  const std::string work = Quoted(file.string() + ".pnm");
+  const std::string script =
+      "set -e; xwd -silent -root | xwdtopnm 2>/dev/null > " + work +
+      "; for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do"
+      "  eval $(xdotool getwindowgeometry --shell $w);"
+      "  xwd -silent -id $w 2>/dev/null | xwdtopnm 2>/dev/null > " + work + ".w || continue;"
+      "  pnmpaste " + work + ".w $X $Y " + work + " > " + work + ".p 2>/dev/null && mv " + work + ".p " + work + " || true;"
+      " done; pnmtopng " + work + " > " + Quoted(file.string()) + "; rm -f " + work + " " + work + ".w " + work + ".p";
+  Run({"sh", "-c", script});
 }
 
 }  // namespace Testing
