@@ -110,9 +110,8 @@ protected:
     environment["QT_QPA_PLATFORM"] = "xcb";
     if (Chats.size() <= static_cast<std::size_t>(host))
       Chats.resize(static_cast<std::size_t>(host) + 1);
-    Chats[static_cast<std::size_t>(host)] =
-        Lan->Start(host, CHAT_PROGRAM, {"--settings", SettingsOf(who).string(), "--plugins", PLUGIN_FOLDER},
-                   environment);
+    Chats[static_cast<std::size_t>(host)] = Lan->Start(
+        host, CHAT_PROGRAM, {"--settings", SettingsOf(who).string(), "--plugins", PLUGIN_FOLDER}, environment);
   }
 
   TXDisplay& On(int host) { return *Displays[static_cast<std::size_t>(host)]; }

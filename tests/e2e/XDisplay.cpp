@@ -91,8 +91,8 @@ std::optional<std::string> TXDisplay::Run(const std::vector<std::string>& words)
 
 std::optional<std::string> TXDisplay::WaitForWindow(const std::string& title, std::chrono::seconds timeout)
 {
-  const auto found = Run({"timeout", std::to_string(timeout.count()), "xdotool", "search", "--sync", "--onlyvisible",
-                          "--name", title});
+  const auto found = Run(
+      {"timeout", std::to_string(timeout.count()), "xdotool", "search", "--sync", "--onlyvisible", "--name", title});
   if (!found)
     return std::nullopt;
   // The first line: a program's own windows come in the order they were made.
@@ -177,13 +177,18 @@ void TXDisplay::Screenshot(const std::filesystem::path& file)
   // undefined, black on Xvfb; each visible window is captured on its own and pasted at its place,
   // in the order they were made, which is their stacking order as no window manager restacks them.
   const std::string work = Quoted(file.string() + ".pnm");
-  const std::string script =
-      "set -e; xwd -silent -root | xwdtopnm 2>/dev/null > " + work +
-      "; for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do"
-      "  eval $(xdotool getwindowgeometry --shell $w);"
-      "  xwd -silent -id $w 2>/dev/null | xwdtopnm 2>/dev/null > " + work + ".w || continue;"
-      "  pnmpaste " + work + ".w $X $Y " + work + " > " + work + ".p 2>/dev/null && mv " + work + ".p " + work + " || true;"
-      " done; pnmtopng " + work + " > " + Quoted(file.string()) + "; rm -f " + work + " " + work + ".w " + work + ".p";
+  const std::string script = "set -e; xwd -silent -root | xwdtopnm 2>/dev/null > " + work +
+                             "; for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do"
+                             "  eval $(xdotool getwindowgeometry --shell $w);"
+                             "  xwd -silent -id $w 2>/dev/null | xwdtopnm 2>/dev/null > " +
+                             work +
+                             ".w || continue;"
+                             "  pnmpaste " +
+                             work + ".w $X $Y " + work + " > " + work + ".p 2>/dev/null && mv " + work + ".p " + work +
+                             " || true;"
+                             " done; pnmtopng " +
+                             work + " > " + Quoted(file.string()) + "; rm -f " + work + " " + work + ".w " + work +
+                             ".p";
   Run({"sh", "-c", script});
 }
 
