@@ -32,6 +32,10 @@ constexpr int WhisperX = 480, WhisperY = 268;
 constexpr int NewNickX = 100, NewNickY = 50;
 constexpr int CommandsTabX = 511, CommandsTabY = 39;
 constexpr int CommandsX = 470, CommandsTopY = 62, CommandsRowHeight = 24;
+// The game window of the example plug-in.
+constexpr int OpponentX = 130, OpponentY = 21, InviteX = 248, InviteY = 21, AcceptX = 80, AcceptY = 87;
+constexpr int CellX[] = {75, 151, 227};
+constexpr int CellFromBottom[] = {228, 152, 76};
 enum TCommandRow { AutoConnectRow = 0, ManualRow, HostRow, ConsoleRow, DisconnectAllRow, CloseRow };
 
 long Milliseconds(Clock::duration duration)
@@ -105,7 +109,7 @@ protected:
   {
     auto environment = Environment(who);
     if (!nick.empty())
-      std::ofstream(SettingsOf(who)) << "[Klient]\nNick=" << nick << "\n";
+      std::ofstream(SettingsOf(who)) << "[Klient]\nNick=" << nick << "\n[Plug-in]\nCesta=piskvorky.so\n";
     environment["DISPLAY"] = Displays[static_cast<std::size_t>(host)]->Name();
     environment["QT_QPA_PLATFORM"] = "xcb";
     if (Chats.size() <= static_cast<std::size_t>(host))
@@ -250,10 +254,7 @@ TEST_F(EndToEnd, ThreePeopleMeetTalkKickSendAFileAndOutliveTheHost)
   CommandButton(0, *windowA, ConsoleRow);
   const auto console = On(0).WaitForWindow("^Command Line", 10s);
   ASSERT_TRUE(console) << "no console window on A";
-  const auto consoleSize = On(0).Run({"xdotool", "getwindowgeometry", "--shell", *console}).value_or("");
-  int consoleWidth = 350, consoleHeight = 296;
-  std::sscanf(consoleSize.substr(consoleSize.find("WIDTH=")).c_str(), "WIDTH=%d\nHEIGHT=%d", &consoleWidth,
-              &consoleHeight);
+  const auto [consoleWidth, consoleHeight] = On(0).Size(*console);
   On(0).Click(*console, consoleWidth / 2, consoleHeight - 12);
   On(0).Type("KICK Cyril");
   On(0).Key("Return");
@@ -306,6 +307,39 @@ TEST_F(EndToEnd, ThreePeopleMeetTalkKickSendAFileAndOutliveTheHost)
   On(1).Key("ctrl+a");
   EXPECT_TRUE(On(1).WaitForWindow("^Chat$", 10s)) << "Ctrl+A did not bring the chat back";
   EXPECT_TRUE(On(1).WaitUntilGone("^Hradba", 5s));
+
+  // 8. The example plug-in: C starts Piškvorky (Ctrl+W) and invites B; each plays one move.
+  On(2).Click(*windowC, InputX, InputY);
+  On(2).Key("ctrl+w");
+  On(1).Click(*windowB, InputX, InputY);
+  On(1).Key("ctrl+w");
+  const auto gameC = On(2).WaitForWindow("^Piškvorky", 10s);
+  const auto gameB = On(1).WaitForWindow("^Piškvorky", 10s);
+  ASSERT_TRUE(gameC && gameB) << "the plug-in did not start on both";
+  On(2).Click(*gameC, OpponentX, OpponentY);
+  On(2).Type("B");
+  On(2).Key("Return");
+  const std::string uninvited = On(1).Settled(*gameB);
+  On(2).Click(*gameC, InviteX, InviteY);
+  EXPECT_TRUE(On(1).WaitForChange(*gameB, uninvited, 10s)) << "B was not invited";
+  Shot(1, "14-b-invited");
+  const std::string waiting = On(2).Settled(*gameC);
+  On(1).Click(*gameB, AcceptX, AcceptY);
+  EXPECT_TRUE(On(2).WaitForChange(*gameC, waiting, 10s)) << "C did not see the game start";
+  // The cells counted from the window's bottom: the row of the answer buttons comes and goes.
+  const auto cell = [](int height, int column, int row) {
+    return std::pair{CellX[column], height - CellFromBottom[row]};
+  };
+  std::string before = On(1).Settled(*gameB);
+  const auto [cx, cy] = cell(On(2).Size(*gameC).second, 1, 1);
+  On(2).Click(*gameC, cx, cy);  // the inviter plays crosses and starts
+  EXPECT_TRUE(On(1).WaitForChange(*gameB, before, 10s)) << "C's move did not reach B";
+  before = On(2).Settled(*gameC);
+  const auto [bx, by] = cell(On(1).Size(*gameB).second, 0, 0);
+  On(1).Click(*gameB, bx, by);
+  EXPECT_TRUE(On(2).WaitForChange(*gameC, before, 10s)) << "B's move did not reach C";
+  Shot(1, "15-b-game");
+  Shot(2, "15-c-game");
 
   // 6. A closes its window: the successor hosts, the other finds it, and C reaches B through it.
   const auto closed = Clock::now();

@@ -100,6 +100,15 @@ std::optional<std::string> TXDisplay::WaitForWindow(const std::string& title, st
   return id.empty() ? std::nullopt : std::optional(id);
 }
 
+std::pair<int, int> TXDisplay::Size(const std::string& window)
+{
+  const std::string shell = Run({"xdotool", "getwindowgeometry", "--shell", window}).value_or("");
+  int width = 0, height = 0;
+  if (const std::size_t at = shell.find("WIDTH="); at != std::string::npos)
+    std::sscanf(shell.c_str() + at, "WIDTH=%d\nHEIGHT=%d", &width, &height);
+  return {width, height};
+}
+
 std::string TXDisplay::WindowTitles()
 {
   return Run({"xdotool", "search", "--onlyvisible", "--name", ".", "getwindowname", "%@"}).value_or("(none)");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LanFixture.h"
@@ -28,6 +29,8 @@ public:
   // The id of a visible window whose title matches `title` (a regular expression), waiting for it;
   // nullopt when none showed in the time.
   std::optional<std::string> WaitForWindow(const std::string& title, std::chrono::seconds timeout);
+  // The window's width and height.
+  std::pair<int, int> Size(const std::string& window);
   // The titles of the visible windows, one a line: what a failure message shows.
   std::string WindowTitles();
   bool WaitUntilGone(const std::string& title, std::chrono::seconds timeout);
