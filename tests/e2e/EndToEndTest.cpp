@@ -218,7 +218,10 @@ TEST_F(EndToEnd, ThreePeopleMeetTalkKickSendAFileAndOutliveTheHost)
   Shot(1, "04-b-three");
   Shot(2, "04-c-three");
 
-  // 3. A public line with a smiley from B, as C's screen shows it.
+  // 3. A public line with a smiley from B, as C's screen shows it. The notices naming the server
+  //    go first: their closing would change the windows under them.
+  EXPECT_TRUE(On(1).WaitUntilGone("^SplashScreen", 10s));
+  EXPECT_TRUE(On(2).WaitUntilGone("^SplashScreen", 10s));
   const std::string beforeOnC = On(2).Settled(*windowC);
   On(1).Click(*windowB, InputX, InputY);
   On(1).Type("Ahoj vsem *1*");
