@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -68,7 +69,23 @@ TXDisplay::TXDisplay(TLan& lan, int host)
     }
     Server.reset();
   }
+  Display.clear();
   throw std::runtime_error("no X display could be started on host " + std::to_string(host));
+}
+
+TXDisplay::~TXDisplay()
+{
+  if (!Server)
+    return;
+  Server->Signal(SIGTERM);
+  if (!Server->Wait(5s)) {
+    // Killed instead (by the child's destructor): its files would block the number for good.
+    Server.reset();
+    const std::string number = Display.substr(1);
+    std::error_code ignored;
+    std::filesystem::remove("/tmp/.X" + number + "-lock", ignored);
+    std::filesystem::remove("/tmp/.X11-unix/X" + number, ignored);
+  }
 }
 
 std::optional<std::string> TXDisplay::Run(const std::vector<std::string>& words)

@@ -23,6 +23,10 @@ public:
   static std::string Which(const std::string& program);
 
   TXDisplay(TLan& lan, int host);
+  // Ends Xvfb with a signal it handles, so that it takes its lock file and socket along.
+  ~TXDisplay();
+  TXDisplay(const TXDisplay&) = delete;
+  TXDisplay& operator=(const TXDisplay&) = delete;
   // ":N"
   const std::string& Name() const { return Display; }
 
