@@ -24,7 +24,7 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_a
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/cmake/sanitizers/tsan.supp
 
-.PHONY: all deps configure build install package run pictures screenshots test test-plain test-asan test-tsan fuzz fuzz-corpus bench clean
+.PHONY: all deps configure build install package run pictures screenshots e2e test test-plain test-asan test-tsan fuzz fuzz-corpus bench clean
 
 all: build
 
@@ -97,6 +97,10 @@ screenshots: build
 	scripts/in-private-net $(BUILD)/tests/gui/ScreenshotsTest
 	scripts/in-private-net $(BUILD)/tests/plugins/PlugInHostTest --gtest_filter='*TheChooserLists*'
 	scripts/in-private-net $(BUILD)/tests/plugins/PlugInGameTest --gtest_filter='*WholeGame*'
+
+# Three chats on the simulated LAN, driven through their screens; screenshots in $(BUILD)/screenshots/e2e/.
+e2e: build
+	scripts/in-private-net ctest --test-dir $(BUILD) -L e2e --output-on-failure
 
 # BENCH_ARGS=--quick runs one shorter round of the server comparison.
 bench: build

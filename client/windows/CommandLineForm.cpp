@@ -94,6 +94,9 @@ TCommandLineForm::TCommandLineForm() : QWidget(nullptr, Qt::Dialog)
   ComboBox1->setInsertPolicy(QComboBox::NoInsert);
   ComboBox1->addItems(ConsoleCommandItems());
   ComboBox1->setCurrentIndex(-1);
+  // Keys from the keyboard reach the combo box, which has the focus and hands them to its line edit
+  // directly, past the line edit's filters; keys sent to the line edit itself come the other way.
+  ComboBox1->installEventFilter(this);
   ComboBox1->lineEdit()->installEventFilter(this);
   connect(ComboBox1->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
     ComboBox1->lineEdit()->setEchoMode(StartsWithKeyCommand(text) ? QLineEdit::Password : QLineEdit::Normal);
@@ -181,7 +184,7 @@ bool TCommandLineForm::event(QEvent* event)
 
 bool TCommandLineForm::eventFilter(QObject* watched, QEvent* event)
 {
-  if (watched == ComboBox1->lineEdit() && event->type() == QEvent::KeyPress) {
+  if ((watched == ComboBox1 || watched == ComboBox1->lineEdit()) && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       Edit1KeyDown(key);
