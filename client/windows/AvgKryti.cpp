@@ -65,6 +65,8 @@ TAVGForm::TAVGForm(QWidget* mainWindow, QAction* hideAction)
     QAction* item = menuBar()->addAction(QString::fromUtf8(row.Caption));
     item->setObjectName(QLatin1String(row.Name));
   }
+  // Five captions in a window this narrow: the bar's items sit closer than the style's default.
+  menuBar()->setStyleSheet(QStringLiteral("QMenuBar { spacing: 0px; } QMenuBar::item { padding: 1px 3px; }"));
   connect(menuBar()->findChild<QAction*>(QStringLiteral("Programz1")), &QAction::triggered, this,
           [this] { Programz1Click(); });
 
