@@ -3,7 +3,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QListWidget>
 #include <QMenu>
 #include <QRandomGenerator>
@@ -146,6 +148,9 @@ void TForm1::OnFileReceived(const std::string& fileName)
   QFileDialog dialog(this, QStringLiteral("Uložit přijatý soubor %1").arg(ToUi(fileName)));
   dialog.setObjectName(QStringLiteral("SaveDialog1"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // Where people look for what they were sent, not wherever the program was started from.
+  const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  dialog.setDirectory(!downloads.isEmpty() && QDir(downloads).exists() ? downloads : QDir::homePath());
   dialog.selectFile(ToUi(fileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;  // the file stays in the received-files folder

@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -113,6 +115,10 @@ TWindowDriver SaveAs(const fs::path& target, std::function<void(QFileDialog*)> b
   return TWindowDriver("SaveDialog1", [target, before](QWidget* widget) {
     auto* dialog = static_cast<QFileDialog*>(widget);
     EXPECT_TRUE(dialog->windowTitle().contains(QStringLiteral("zprava.txt"))) << "the dialog names the file";
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    EXPECT_EQ(dialog->directory().absolutePath(),
+              QDir(!downloads.isEmpty() && QDir(downloads).exists() ? downloads : QDir::homePath()).absolutePath())
+        << "it opens where received files are looked for";
     if (before)
       before(dialog);
     AnswerFileDialog(dialog, target);
