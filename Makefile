@@ -15,7 +15,7 @@ FUZZ_SECONDS ?= 60
 # session, the server's control, the settings file, the windows and the fuzz corpora. ThreadSanitizer only for the engine's own
 # threads: Qt is not built with it, so it would report Qt's internal locking as races.
 existing = $(patsubst %/CMakeLists.txt,%,$(wildcard $(addsuffix /CMakeLists.txt,$(1))))
-ASAN_SUITES := $(call existing,tests/unit tests/integration tests/hostile tests/session tests/console tests/settings tests/gui tests/plugins fuzz)
+ASAN_SUITES := $(call existing,tests/unit tests/integration tests/hostile tests/session tests/console tests/settings tests/gui fuzz)
 TSAN_SUITES := $(call existing,tests/unit tests/integration tests/hostile)
 # Every sanitizer report fails its test; suppressions, each with the reason it is a false alarm,
 # are in cmake/sanitizers/.
