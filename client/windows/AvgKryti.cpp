@@ -44,7 +44,7 @@ QString DisguiseCaption()
 
 TAVGForm::TAVGForm(QWidget* mainWindow, QAction* hideAction)
 {
-  setObjectName(QStringLiteral("AVGForm"));
+  setObjectName(QStringLiteral("DisguiseForm"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(DisguiseCaption());
   setFont(QFont(QStringLiteral("MS Sans Serif"), 8));

@@ -58,13 +58,6 @@ public:
   }
 };
 
-template <typename TWidget>
-TWidget* Named(TWidget* widget, const char* name)
-{
-  widget->setObjectName(QLatin1String(name));
-  return widget;
-}
-
 // The design area above the status bar.
 const QSize AreaSize(TForm1::DesignWidth, TForm1::DesignHeight - TStatusPanels::DesignHeight);
 

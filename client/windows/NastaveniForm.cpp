@@ -53,13 +53,6 @@ QIcon SwatchIcon(Protocol::TColor color)
   return QIcon(picture);
 }
 
-template <typename TWidget>
-TWidget* Named(TWidget* widget, const char* name)
-{
-  widget->setObjectName(QLatin1String(name));
-  return widget;
-}
-
 QLabel* Caption(QWidget* parent, const QString& text, QPoint place)
 {
   auto* label = new QLabel(text, parent);

@@ -21,6 +21,14 @@ std::string FromUi(const QString& text);
 // mnemonic and vanish.
 QString PlainCaption(const QString& text);
 
+// `widget` with its object name, by which tests and tools find it.
+template <typename TWidget>
+TWidget* Named(TWidget* widget, const char* name)
+{
+  widget->setObjectName(QLatin1String(name));
+  return widget;
+}
+
 // A modal message box with a plain text, a caption and an icon; returns when the user closes it.
 void ShowMessage(QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon);
 
