@@ -188,6 +188,17 @@ TEST_F(Tray, TheAboutBoxNamesTheProgramItsVersionAndCredits)
     EXPECT_TRUE(credits.contains(QLatin1String(credit))) << credit;
 }
 
+// Whether anything is drawn: some pixel is not transparent.
+bool HasInk(const QPixmap& picture)
+{
+  const QImage image = picture.toImage();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y).alpha() != 0)
+        return true;
+  return false;
+}
+
 TEST(TrayPictures, EveryPictureIsDrawnAtEverySize)
 {
   EnsureGuiApplication();
@@ -201,8 +212,7 @@ TEST(TrayPictures, EveryPictureIsDrawnAtEverySize)
     for (int index = 0; index < 8; ++index) {
       const QPixmap picture = Windows::TrayPicture(index, size);
       EXPECT_EQ(picture.size(), QSize(size, size));
-      EXPECT_FALSE(picture.toImage().allGray() && picture.toImage().pixelColor(size / 2, size / 2).alpha() == 0)
-          << "tray picture " << index << " is empty";
+      EXPECT_TRUE(HasInk(picture)) << "tray picture " << index << " is empty";
       painter.drawPixmap(4 + index * (size + 4), 4 + row * 40, picture);
     }
   }
@@ -212,12 +222,16 @@ TEST(TrayPictures, EveryPictureIsDrawnAtEverySize)
   QImage sections(10 * 36 + 8, 40, QImage::Format_ARGB32);
   sections.fill(Qt::white);
   QPainter section(&sections);
-  for (int index = 0; index < 9; ++index)
-    section.drawPixmap(4 + index * 36, 4, Windows::SectionPicture(index, 32));
+  for (int index = 0; index < 9; ++index) {
+    const QPixmap picture = Windows::SectionPicture(index, 32);
+    EXPECT_TRUE(HasInk(picture)) << "section picture " << index << " is empty";
+    section.drawPixmap(4 + index * 36, 4, picture);
+  }
   section.drawPixmap(4 + 9 * 36, 4, Windows::DisguiseLogo(32));
   section.end();
   EXPECT_TRUE(sections.save(QStringLiteral(CHAT_SCREENSHOT_DIR "/disguise-pictures.png")));
-  EXPECT_TRUE(Windows::TrayPicture(8, 16).toImage().pixelColor(8, 8).alpha() == 0) << "no ninth picture";
+  EXPECT_FALSE(HasInk(Windows::TrayPicture(8, 16))) << "no ninth picture";
+  EXPECT_FALSE(HasInk(Windows::SectionPicture(9, 16))) << "no tenth section";
 }
 
 }  // namespace

@@ -17,20 +17,13 @@
 
 #include "CodePage.h"
 #include "PlugInHost.h"
+#include "PlugInTesting.h"
 #include "RoomFixture.h"
 
 namespace Testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Mapped(const fs::path& path)
-{
-  std::ifstream maps("/proc/self/maps");
-  std::stringstream text;
-  text << maps.rdbuf();
-  return text.str().find(path.string()) != std::string::npos;
-}
 
 class PlugInGame : public TRoomFixture {
 protected:

@@ -17,6 +17,7 @@
 #include "LineClient.h"
 #include "PlugInHost.h"
 #include "PluginSet.h"
+#include "PlugInTesting.h"
 #include "RoomFixture.h"
 #include "WindowEvents.h"
 
@@ -24,15 +25,6 @@ namespace Testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Whether a library of that path is mapped into this process.
-bool Mapped(const fs::path& path)
-{
-  std::ifstream maps("/proc/self/maps");
-  std::stringstream text;
-  text << maps.rdbuf();
-  return text.str().find(path.string()) != std::string::npos;
-}
 
 class PlugInHost : public TRoomFixture {
 protected:
