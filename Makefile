@@ -24,7 +24,7 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_a
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/cmake/sanitizers/tsan.supp
 
-.PHONY: all deps configure build install package run pictures screenshots e2e test test-plain test-asan test-tsan fuzz fuzz-corpus bench clean
+.PHONY: all deps configure build install package debian-root run pictures screenshots e2e test test-plain test-asan test-tsan fuzz fuzz-corpus bench clean
 
 all: build
 
@@ -48,11 +48,16 @@ install: build
 package: build
 	cmake --build $(BUILD) --target package
 
+# A clean Debian 12 root with the package's dependencies in its apt cache, for the test that installs
+# the package there offline; made once (mmdebstrap), the cache refreshed for each package.
+debian-root: package
+	tests/install/clean-root prepare $(BUILD)/debian-root $(BUILD)
+
 # Tests run in a private network namespace (scripts/in-private-net: unshare --net, only loopback
 # up); packages and the build need the real network, so they happen before, outside it.
 test: test-plain test-asan test-tsan
 
-test-plain: build
+test-plain: build debian-root
 	scripts/in-private-net ctest --test-dir $(BUILD) --output-on-failure -j2
 
 $(ASAN_BUILD)/build.ninja:
