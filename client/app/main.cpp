@@ -58,7 +58,7 @@ int Run(int argc, char** argv)
     return 2;
   }
   start.SettingsPath = Settings::SettingsPathFor(QString::fromStdString(options.SettingsPath));
-  start.PlugInFolder = Windows::PlugInFolderFor(QString::fromStdString(options.PlugInFolder));
+  start.PlugInFolders = Windows::PlugInFoldersFor(QString::fromStdString(options.PlugInFolder));
 
   auto window = std::make_unique<Windows::TForm1>(std::move(start));
   // SIGINT and SIGTERM end the program as "Konec" does, even with a dialog open: every event loop

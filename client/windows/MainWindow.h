@@ -61,8 +61,8 @@ struct TStartOptions {
   QString SettingsPath;
   // Ports, broadcast address and timings of the session.
   KlientU::TSessionConfig SessionConfig;
-  // The plug-in folder (see PlugInFolderFor); empty: no plug-ins.
-  QString PlugInFolder;
+  // The plug-in folders, searched in order (see PlugInFoldersFor); none: no plug-ins.
+  QStringList PlugInFolders;
 };
 
 // The default line formats and the other values the window reads at start when the settings

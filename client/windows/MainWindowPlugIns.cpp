@@ -1,7 +1,6 @@
 // The main window's plug-in host: the start-up probe, "Spusť", the chooser from the menu, and the
 // unload request (event 1824).
 #include <QAction>
-#include <QFileInfo>
 #include <QThread>
 
 #include "LocalWait.h"
@@ -29,18 +28,21 @@ void TForm1::ConnectPlugInMenu()
 
 void TForm1::ProbePlugIn()
 {
-  const QString folder = Options.PlugInFolder;
+  const QStringList& folders = Options.PlugInFolders;
   PlugInFile = ToUi(ReadString("Plug-in", "Cesta", ""));
   if (PlugInFile.isEmpty()) {
     // A library taken this way need not be a plug-in: starting it then says so.
-    PlugInFile = DefaultPlugInFile(LibraryNames(folder));
+    QStringList names;
+    for (const TLibraryPlace& place : LibraryPlaces(folders))
+      names << place.FileName;
+    PlugInFile = DefaultPlugInFile(names);
     if (!PlugInFile.isEmpty())
       WriteSetting("Plug-in", "Cesta", FromUi(PlugInFile));
   }
   QString caption;
-  // A "Cesta" with a folder part names nothing: the host loads only from its plug-in folder.
-  if (!folder.isEmpty() && IsPlainLibraryName(PlugInFile) && QFileInfo(folder + u'/' + PlugInFile).isFile())
-    caption = ReadDisplayName(folder + u'/' + PlugInFile).value_or(QString());
+  // A "Cesta" with a folder part names nothing: the host loads only from its plug-in folders.
+  if (const QString path = PlugInPath(folders, PlugInFile); !path.isEmpty())
+    caption = ReadDisplayName(path).value_or(QString());
   Action(QStringLiteral("SpustPlugIn"))->setText(PlainCaption(StartCaption(caption)));
 }
 
@@ -58,7 +60,7 @@ void TForm1::SpustPlugInExecute()
     return;
   }
   QString reason;
-  switch (PlugIns->Start(Options.PlugInFolder, PlugInFile, *Session, &reason)) {
+  switch (PlugIns->Start(Options.PlugInFolders, PlugInFile, *Session, &reason)) {
   case TStartResult::Started:
   case TStartResult::AlreadyRunning:
     return;
@@ -74,7 +76,7 @@ void TForm1::SpustPlugInExecute()
 
 void TForm1::NastavenPlugin1Click()
 {
-  TPlugInSetting dialog(this, Options.PlugInFolder);
+  TPlugInSetting dialog(this, Options.PlugInFolders);
   dialog.SelectFile(PlugInFile);
   dialog.exec();
   ApplyPlugInChoice(dialog);

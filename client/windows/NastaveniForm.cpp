@@ -122,7 +122,7 @@ std::vector<Protocol::TColorName> OfferedColors()
 }
 
 TNastaveniForm::TNastaveniForm(QWidget* parent, Settings::TSettingsFile* file, TValidFormats& formats,
-                               const QString& plugInFolder, const QString& plugInFile)
+                               const QStringList& plugInFolders, const QString& plugInFile)
     : QDialog(parent),
       File(file),
       Formats(formats)
@@ -140,7 +140,7 @@ TNastaveniForm::TNastaveniForm(QWidget* parent, Settings::TSettingsFile* file, T
   PageControl1->addTab(general, QStringLiteral("Obecné"));
   TabSheet2 = Named(new QWidget, "TabSheet2");
   PageControl1->addTab(TabSheet2, QStringLiteral("Plug-iny"));
-  PlugInSetting = new TPlugInSetting(TabSheet2, plugInFolder);
+  PlugInSetting = new TPlugInSetting(TabSheet2, plugInFolders);
   PlugInSetting->SelectFile(plugInFile);
   PlugInSetting->Embed(TabSheet2);
   auto* plugInPage = new QVBoxLayout(TabSheet2);

@@ -62,9 +62,9 @@ public:
   static constexpr int DesignHeight = 298;
 
   // `file` and `formats` are not owned; both outlive the dialog. The tab "Plug-iny" lists the
-  // plug-ins of `plugInFolder` with `plugInFile` preselected.
+  // plug-ins of `plugInFolders` with `plugInFile` preselected.
   TNastaveniForm(QWidget* parent, Settings::TSettingsFile* file, TValidFormats& formats,
-                 const QString& plugInFolder = {}, const QString& plugInFile = {});
+                 const QStringList& plugInFolders = {}, const QString& plugInFile = {});
 
   // Fills the fields from the settings file as it is now.
   void FormCreate();

@@ -80,15 +80,13 @@ TPlugInHost::TPlugInHost(QWidget* mainWindow) : MainWindow(mainWindow) {}
 // tears down.
 TPlugInHost::~TPlugInHost() = default;
 
-TStartResult TPlugInHost::Start(const QString& folder, const QString& fileName, KlientU::TKlient& session,
+TStartResult TPlugInHost::Start(const QStringList& folders, const QString& fileName, KlientU::TKlient& session,
                                 QString* reason)
 {
   if (Running())
     return TStartResult::AlreadyRunning;
-  if (!IsPlainLibraryName(fileName) || folder.isEmpty())
-    return TStartResult::NoFile;
-  const QString path = folder + u'/' + fileName;
-  if (!QFileInfo(path).isFile())
+  const QString path = PlugInPath(folders, fileName);
+  if (path.isEmpty())
     return TStartResult::NoFile;
 
   if (const QString problem = UnsafePlacement(path); !problem.isEmpty()) {

@@ -17,7 +17,7 @@
 
 namespace Windows {
 
-QString PlugInFolderFor(const QString& explicitFolder)
+QStringList PlugInFoldersFor(const QString& explicitFolder)
 {
   TPlugInPlaces places;
   places.ProgramDir = QCoreApplication::applicationDirPath();
@@ -31,7 +31,7 @@ QString PlugInFolderFor(const QString& explicitFolder)
   places.ProgramDirWritable = QFileInfo(places.ProgramDir).isWritable() && places.InstalledFolder.isEmpty();
   places.UserFolderExists =
       QFileInfo(places.DataHome + QStringLiteral("/chat/") + QLatin1String(PlugInFolderName)).isDir();
-  return ChoosePlugInFolder(explicitFolder, places);
+  return ChoosePlugInFolders(explicitFolder, places);
 }
 
 QStringList LibraryNames(const QString& folder)
@@ -102,11 +102,29 @@ std::optional<QString> ReadDisplayName(const QString& path, QString* reason)
   return name;
 }
 
-std::vector<TFoundLibrary> FindPlugIns(const QString& folder)
+std::vector<TLibraryPlace> LibraryPlaces(const QStringList& folders)
+{
+  std::vector<QStringList> listings;
+  for (const QString& folder : folders)
+    listings.push_back(LibraryNames(folder));
+  return MergeListings(folders, listings);
+}
+
+QString PlugInPath(const QStringList& folders, const QString& fileName)
+{
+  if (!IsPlainLibraryName(fileName))
+    return {};
+  for (const QString& folder : folders)
+    if (!folder.isEmpty() && QFileInfo(folder + u'/' + fileName).isFile())
+      return folder + u'/' + fileName;
+  return {};
+}
+
+std::vector<TFoundLibrary> FindPlugIns(const QStringList& folders)
 {
   std::vector<TFoundLibrary> found;
-  for (const QString& name : LibraryNames(folder))
-    found.push_back({name, ReadDisplayName(folder + u'/' + name)});
+  for (const TLibraryPlace& place : LibraryPlaces(folders))
+    found.push_back({place.FileName, ReadDisplayName(place.Path())});
   return found;
 }
 

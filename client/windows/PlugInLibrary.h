@@ -10,9 +10,9 @@
 
 namespace Windows {
 
-// The folder for this program (see ChoosePlugInFolder): its own folder, whether that can be
-// written, and $XDG_DATA_HOME. Needs a QCoreApplication.
-QString PlugInFolderFor(const QString& explicitFolder);
+// The plug-in folders for this program (see ChoosePlugInFolders): its own folder, whether that can
+// be written, and $XDG_DATA_HOME. Needs a QCoreApplication.
+QStringList PlugInFoldersFor(const QString& explicitFolder);
 
 // The library names in `folder`, ordered by name (a folder's own listing order differs from one
 // file system to the next, and a person choosing expects the order they see). Empty when the
@@ -28,7 +28,14 @@ QString UnsafePlacement(const QString& path);
 // loader's reason in `reason` when given. A library UnsafePlacement refuses is not loaded.
 std::optional<QString> ReadDisplayName(const QString& path, QString* reason = nullptr);
 
-// Every library of the folder with its display name, in the order of LibraryNames.
-std::vector<TFoundLibrary> FindPlugIns(const QString& folder);
+// The libraries of all `folders` (see MergeListings).
+std::vector<TLibraryPlace> LibraryPlaces(const QStringList& folders);
+
+// Where `fileName` is loaded from: the first of `folders` that holds it. Empty when none does, or
+// when the name has a folder part (see IsPlainLibraryName).
+QString PlugInPath(const QStringList& folders, const QString& fileName);
+
+// Every library of the folders with its display name, in the order of LibraryPlaces.
+std::vector<TFoundLibrary> FindPlugIns(const QStringList& folders);
 
 }  // namespace Windows

@@ -1,17 +1,44 @@
 #include "PlugInRules.h"
 
+#include <algorithm>
+
+#include <QSet>
+
 namespace Windows {
 
-QString ChoosePlugInFolder(const QString& explicitFolder, const TPlugInPlaces& places)
+QStringList ChoosePlugInFolders(const QString& explicitFolder, const TPlugInPlaces& places)
 {
   if (!explicitFolder.isEmpty())
-    return explicitFolder;
-  if (places.BesideExists || places.ProgramDirWritable)
-    return places.ProgramDir + u'/' + QLatin1String(PlugInFolderName);
+    return {explicitFolder};
+  const QString beside = places.ProgramDir + u'/' + QLatin1String(PlugInFolderName);
+  if (places.ProgramDirWritable)
+    return {beside};
   const QString user = places.DataHome + QStringLiteral("/chat/") + QLatin1String(PlugInFolderName);
-  if (!places.UserFolderExists && !places.InstalledFolder.isEmpty())
-    return places.InstalledFolder;
-  return user;
+  QStringList folders;
+  if (places.UserFolderExists)
+    folders << user;
+  if (places.BesideExists)
+    folders << beside;
+  if (!places.InstalledFolder.isEmpty())
+    folders << places.InstalledFolder;
+  if (folders.isEmpty())
+    folders << user;
+  return folders;
+}
+
+std::vector<TLibraryPlace> MergeListings(const QStringList& folders, const std::vector<QStringList>& listings)
+{
+  std::vector<TLibraryPlace> merged;
+  QSet<QString> taken;
+  for (qsizetype i = 0; i < folders.size() && i < static_cast<qsizetype>(listings.size()); ++i)
+    for (const QString& name : listings[static_cast<std::size_t>(i)])
+      if (!taken.contains(name)) {
+        taken.insert(name);
+        merged.push_back({folders[i], name});
+      }
+  std::stable_sort(merged.begin(), merged.end(),
+                   [](const TLibraryPlace& a, const TLibraryPlace& b) { return a.FileName < b.FileName; });
+  return merged;
 }
 
 bool IsLibraryName(const QString& fileName)

@@ -23,11 +23,24 @@ struct TPlugInPlaces {
   QString InstalledFolder;        // the installed plug-in folder; empty when there is none
 };
 
-// The plug-in folder: `explicitFolder` when given (--plugins DIR); else "Plug-Ins" beside the
-// program when that folder exists or the program's folder is writable (the build tree, a portable
-// copy); else, for an installed program, the user's own "chat/Plug-Ins" under the data home once
-// it exists, the installed folder while it does not, and the user's folder when neither exists.
-QString ChoosePlugInFolder(const QString& explicitFolder, const TPlugInPlaces& places);
+// The plug-in folders, searched in this order: `explicitFolder` alone when given (--plugins DIR);
+// "Plug-Ins" beside the program alone for a portable program (its folder writable, no install
+// around it: the build tree, a portable copy). Else, as installed software: the user's own
+// "chat/Plug-Ins" under the data home, "Plug-Ins" beside the program and the installed folder,
+// those that exist; the user's folder alone when none does, the place to put one.
+QStringList ChoosePlugInFolders(const QString& explicitFolder, const TPlugInPlaces& places);
+
+// A library in one of the plug-in folders.
+struct TLibraryPlace {
+  QString Folder;
+  QString FileName;
+  QString Path() const { return Folder + u'/' + FileName; }
+  friend bool operator==(const TLibraryPlace&, const TLibraryPlace&) = default;
+};
+// The libraries of several folders as one list: `listings[i]` holds the library names of
+// `folders[i]`. A name found in two folders is the one of the earlier folder (the user's own copy
+// shadows the installed one); the list is ordered by name.
+std::vector<TLibraryPlace> MergeListings(const QStringList& folders, const std::vector<QStringList>& listings);
 
 // A name the folder's listing offers as a library: "*.so", not hidden.
 bool IsLibraryName(const QString& fileName);

@@ -42,7 +42,7 @@ QLabel* Picture(QWidget* parent, const char* name, QRect place, const QPixmap& p
 
 }  // namespace
 
-TPlugInSetting::TPlugInSetting(QWidget* parent, QString folder) : QDialog(parent), Folder(std::move(folder))
+TPlugInSetting::TPlugInSetting(QWidget* parent, QStringList folders) : QDialog(parent), Folders(std::move(folders))
 {
   setObjectName(QStringLiteral("PlugInSetting"));
   setWindowTitle(QStringLiteral("Nastavení Plug-Inů"));
@@ -73,7 +73,7 @@ TPlugInSetting::TPlugInSetting(QWidget* parent, QString folder) : QDialog(parent
 
 void TPlugInSetting::FormCreate()
 {
-  List = ListPlugIns(FindPlugIns(Folder));
+  List = ListPlugIns(FindPlugIns(Folders));
   ListBox1->clear();
   for (const QString& name : List.DisplayNames)
     ListBox1->addItem(name);

@@ -26,8 +26,8 @@ public:
   static constexpr int DesignWidth = 352;
   static constexpr int DesignHeight = 208;
 
-  // Lists the plug-ins of `folder`.
-  TPlugInSetting(QWidget* parent, QString folder);
+  // Lists the plug-ins of `folders` (see LibraryPlaces).
+  TPlugInSetting(QWidget* parent, QStringList folders);
 
   // Shows the display name of that file in Edit1 when the file is listed (letter case aside);
   // otherwise nothing changes.
@@ -56,7 +56,7 @@ public:
   QLabel* Label3 = nullptr;
 
 private:
-  QString Folder;
+  QStringList Folders;
   TPlugInList List;
 };
 

@@ -139,7 +139,7 @@ KlientU::TSessionConfig TGuiFixture::SessionConfig()
 
 Windows::TStartOptions TGuiFixture::StartOptions()
 {
-  return {QString::fromStdString(SettingsPath.string()), SessionConfig(), PlugInFolder};
+  return {QString::fromStdString(SettingsPath.string()), SessionConfig(), PlugInFolders};
 }
 
 std::unique_ptr<Windows::TForm1> TGuiFixture::NewWindow()

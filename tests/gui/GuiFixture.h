@@ -99,7 +99,7 @@ protected:
   std::uint16_t HostTcpPort = 0;  // the port a server hosted by the library listens on
   std::uint16_t HostServerUdpPort = 0;
   std::chrono::milliseconds SearchTime = 1000ms;
-  QString PlugInFolder;  // the windows' plug-in folder; empty: none
+  QStringList PlugInFolders;  // the windows' plug-in folders; none: no plug-ins
   std::unique_ptr<TMessageWatcher> Messages;
 };
 

@@ -34,7 +34,7 @@ protected:
       fs::create_directories(folder);
       fs::copy_file(PISKVORKY_PATH, folder / "piskvorky.so");
     }
-    PlugInFolder = QString::fromStdString(PetrFolder().string());
+    PlugInFolders = {QString::fromStdString(PetrFolder().string())};
     WriteSettings(Protocol::Utf8ToCp1250("[Klient]\nNick=Petr\n"));
     StartRoomWindow();
     Windows::TStartOptions options = StartOptions();
@@ -42,7 +42,7 @@ protected:
     WriteSettingsTo(evaSettings, "[Klient]\nNick=Eva\nBarva=clPurple\n");
     options.SettingsPath = QString::fromStdString(evaSettings.string());
     options.SessionConfig.SourceAddress = "127.0.0.9";
-    options.PlugInFolder = QString::fromStdString(EvaFolder().string());
+    options.PlugInFolders = {QString::fromStdString(EvaFolder().string())};
     Eva = std::make_unique<Windows::TForm1>(options);
     Eva->FormCreate();
     ASSERT_TRUE(WaitUntil([&] { return Window->Session->Users.IndexOf("Eva") >= 0; }));

@@ -33,7 +33,7 @@ protected:
     TRoomFixture::SetUp();
     Folder = Temp / "Plug-Ins";
     fs::create_directories(Folder);
-    PlugInFolder = QString::fromStdString(Folder.string());
+    PlugInFolders = {QString::fromStdString(Folder.string())};
   }
 
   // Copies test plug-ins into the folder: by their build names, or as "name=build name".
@@ -71,7 +71,7 @@ protected:
 TEST_F(PlugInHost, TheChooserListsPlugInsWithANameAndChoosesByIt)
 {
   Install({"bezinfo.so", "bezinit.so", "dobry.so", "dvojnik.so", "nelibrary.so"});
-  Windows::TPlugInSetting dialog(nullptr, PlugInFolder);
+  Windows::TPlugInSetting dialog(nullptr, PlugInFolders);
   // Neither the library without "Info" nor the file that is no library is listed.
   EXPECT_EQ(dialog.Listed().FileNames, (QStringList{"bezinit.so", "dobry.so", "dvojnik.so"}));
   QStringList shown;
@@ -98,7 +98,7 @@ TEST_F(PlugInHost, TheChooserListsPlugInsWithANameAndChoosesByIt)
 
   // Embedded in the settings dialog's page: no border of its own, no "Zavřít".
   QWidget page;
-  auto* embedded = new Windows::TPlugInSetting(nullptr, PlugInFolder);  // the page owns it
+  auto* embedded = new Windows::TPlugInSetting(nullptr, PlugInFolders);  // the page owns it
   embedded->Embed(&page);
   EXPECT_FALSE(embedded->isWindow());
   EXPECT_EQ(embedded->parentWidget(), &page);
@@ -196,7 +196,7 @@ TEST_F(PlugInHost, AFolderAnybodyCanWriteToLoadsNothing)
   fs::permissions(Folder, fs::perms::others_write, fs::perm_options::add);
   StartRoomWindow();
   EXPECT_EQ(Caption(), QStringLiteral("Spusť")) << "its \"Info\" was not run";
-  EXPECT_TRUE(Windows::TPlugInSetting(nullptr, PlugInFolder).Listed().FileNames.isEmpty());
+  EXPECT_TRUE(Windows::TPlugInSetting(nullptr, PlugInFolders).Listed().FileNames.isEmpty());
   Window->Action(QStringLiteral("SpustPlugIn"))->trigger();
   EXPECT_FALSE(Window->PlugIns->Running());
   EXPECT_EQ(Count("plugin.init"), 0);
@@ -208,6 +208,36 @@ TEST_F(PlugInHost, AFolderAnybodyCanWriteToLoadsNothing)
   fs::permissions(Folder, fs::perms::others_write, fs::perm_options::remove);
   Window->Action(QStringLiteral("SpustPlugIn"))->trigger();
   EXPECT_TRUE(Window->PlugIns->Running());
+}
+
+TEST_F(PlugInHost, SeveralFoldersAreOneListAndTheEarlierFolderWins)
+{
+  // The user's folder first, then the installed one, where "dobry.so" is another library: the
+  // user's copy must shadow it in the probe, the chooser and the start.
+  const fs::path installed = Temp / "lib" / "Plug-Ins";
+  fs::create_directories(installed);
+  fs::copy_file(fs::path(TEST_PLUGIN_DIR) / "bezinit.so", installed / "dobry.so");
+  fs::copy_file(fs::path(TEST_PLUGIN_DIR) / "dvojnik.so", installed / "dvojnik.so");
+  Install({"dobry.so"});
+  PlugInFolders << QString::fromStdString(installed.string());
+  WriteSettings("[Klient]\nNick=Petr\n[Plug-in]\nCesta=dobry.so\n");
+  StartRoomWindow();
+  EXPECT_EQ(Caption(), QStringLiteral("Spusť Zkušební"));
+
+  const Windows::TPlugInSetting chooser(nullptr, PlugInFolders);
+  EXPECT_EQ(chooser.Listed().FileNames, (QStringList{"dobry.so", "dvojnik.so"}));
+  EXPECT_EQ(chooser.Listed().DisplayNames, (QStringList{QStringLiteral("Zkušební"), QStringLiteral("zkušební")}));
+
+  Window->Action(QStringLiteral("SpustPlugIn"))->trigger();
+  ASSERT_TRUE(Window->PlugIns->Running());
+  EXPECT_TRUE(Mapped(Folder / "dobry.so"));
+  EXPECT_FALSE(Mapped(installed / "dobry.so"));
+  RequestUnload();
+  Window->PlugInFile = QStringLiteral("dvojnik.so");
+  Window->Action(QStringLiteral("SpustPlugIn"))->trigger();
+  ASSERT_TRUE(Window->PlugIns->Running()) << "a plug-in only in the later folder starts from there";
+  EXPECT_TRUE(Mapped(installed / "dvojnik.so"));
+  EXPECT_TRUE(Messages->Shown.empty());
 }
 
 TEST_F(PlugInHost, TheChooserFromTheMenuSetsTheChoiceTheCaptionAndCesta)

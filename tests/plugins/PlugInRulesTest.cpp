@@ -30,11 +30,12 @@ TEST(PlugInRules, WhatCestaMayNameAndWhatTheFolderLists)
   }
 }
 
-TEST(PlugInRules, TheFolderIsTheOneGivenThenBesideTheProgramThenTheUsersOrTheInstalledOne)
+TEST(PlugInRules, TheFoldersAreTheOneGivenOrBesideAPortableProgramOrTheUsersBesideAndTheInstalled)
 {
   const QString data = QStringLiteral("/home/eva/.local/share");
   const QString user = QStringLiteral("/home/eva/.local/share/chat/Plug-Ins");
   const QString installed = QStringLiteral("/usr/lib/x86_64-linux-gnu/chat/Plug-Ins");
+  const QString besideBin = QStringLiteral("/usr/bin/Plug-Ins");
   struct TRow {
     const char* Explicit;
     const char* ProgramDir;
@@ -42,20 +43,22 @@ TEST(PlugInRules, TheFolderIsTheOneGivenThenBesideTheProgramThenTheUsersOrTheIns
     bool ProgramDirWritable;
     bool UserFolderExists;
     bool InstalledExists;
-    QString Expected;
+    QStringList Expected;
   };
   const TRow rows[] = {
-      // --plugins wins over everything.
-      {"/opt/hry", "/usr/bin", true, true, true, true, QStringLiteral("/opt/hry")},
-      // A portable copy or the build tree: beside the program, even with the others there.
-      {"", "/home/eva/chat", false, true, true, true, QStringLiteral("/home/eva/chat/Plug-Ins")},
-      {"", "/usr/bin", true, false, true, true, QStringLiteral("/usr/bin/Plug-Ins")},
-      // Installed: the user's own folder once it exists, else the installed one.
-      {"", "/usr/bin", false, false, true, true, user},
-      {"", "/usr/bin", false, false, false, true, installed},
-      // Neither: the user's folder, the place to put one.
-      {"", "/usr/bin", false, false, false, false, user},
-      {"", "/usr/bin", false, false, true, false, user},
+      // --plugins alone, over everything.
+      {"/opt/hry", "/usr/bin", true, true, true, true, {QStringLiteral("/opt/hry")}},
+      // A portable copy or the build tree: beside the program alone, even with the others there.
+      {"", "/home/eva/chat", false, true, true, true, {QStringLiteral("/home/eva/chat/Plug-Ins")}},
+      {"", "/home/eva/chat", true, true, false, false, {QStringLiteral("/home/eva/chat/Plug-Ins")}},
+      // Installed: those that exist, the user's own first.
+      {"", "/usr/bin", true, false, true, true, {user, besideBin, installed}},
+      {"", "/usr/bin", false, false, true, true, {user, installed}},
+      {"", "/usr/bin", false, false, false, true, {installed}},
+      {"", "/usr/bin", true, false, false, false, {besideBin}},
+      {"", "/usr/bin", false, false, true, false, {user}},
+      // None: the user's folder, the place to put one.
+      {"", "/usr/bin", false, false, false, false, {user}},
   };
   for (const TRow& row : rows) {
     TPlugInPlaces places;
@@ -65,10 +68,41 @@ TEST(PlugInRules, TheFolderIsTheOneGivenThenBesideTheProgramThenTheUsersOrTheIns
     places.DataHome = data;
     places.UserFolderExists = row.UserFolderExists;
     places.InstalledFolder = row.InstalledExists ? installed : QString();
-    EXPECT_EQ(ChoosePlugInFolder(QString::fromUtf8(row.Explicit), places), row.Expected)
+    EXPECT_EQ(ChoosePlugInFolders(QString::fromUtf8(row.Explicit), places), row.Expected)
         << row.ProgramDir << " beside " << row.BesideExists << " writable " << row.ProgramDirWritable << " user "
         << row.UserFolderExists << " installed " << row.InstalledExists;
   }
+}
+
+TEST(PlugInRules, TheFoldersListingsMergeByNameAndTheEarlierFolderWins)
+{
+  const QStringList folders = {QStringLiteral("/home/eva/p"), QStringLiteral("/usr/lib/p")};
+  struct TRow {
+    const char* Name;
+    std::vector<QStringList> Listings;
+    std::vector<TLibraryPlace> Expected;
+  };
+  const TRow rows[] = {
+      {"one folder keeps its order", {{"a.so", "b.so"}}, {{folders[0], "a.so"}, {folders[0], "b.so"}}},
+      {"ordered by name across folders",
+       {{"c.so"}, {"a.so", "d.so"}},
+       {{folders[1], "a.so"}, {folders[0], "c.so"}, {folders[1], "d.so"}}},
+      {"the user's copy shadows the installed one",
+       {{"hra.so"}, {"hra.so", "jina.so"}},
+       {{folders[0], "hra.so"}, {folders[1], "jina.so"}}},
+      // Linux names differ by letter case; both are listed.
+      {"letter case makes two names", {{"Hra.so"}, {"hra.so"}}, {{folders[0], "Hra.so"}, {folders[1], "hra.so"}}},
+      {"empty folders", {{}, {}}, {}},
+      {"fewer listings than folders", {{"a.so"}}, {{folders[0], "a.so"}}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const std::vector<TLibraryPlace> merged = MergeListings(folders, row.Listings);
+    ASSERT_EQ(merged.size(), row.Expected.size());
+    for (std::size_t i = 0; i < merged.size(); ++i)
+      EXPECT_EQ(merged[i], row.Expected[i]) << merged[i].Path().toStdString();
+  }
+  EXPECT_EQ(MergeListings(folders, {{"a.so"}})[0].Path(), QStringLiteral("/home/eva/p/a.so"));
 }
 
 TEST(PlugInRules, DisplayNamesAreOneShortLineAndTheCaptionFollowsThem)
