@@ -1,6 +1,7 @@
 // The installed programs, started from the install's own folder as a user or the service unit
 // would start them: chat-server must find its libraries by its run-time path alone and take a
-// user; chat must keep its settings in the user's folder even where it could write beside itself.
+// user; chat must keep its settings in the user's folder even where it could write beside itself,
+// and find the installed plug-in as well as the user's own.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -47,12 +49,10 @@ TEST(InstalledServer, StartsFromTheInstallAndTakesAUser)
   EXPECT_TRUE(server.Running());
 }
 
-TEST(InstalledChat, KeepsItsSettingsInTheUsersFolderNotBesideItself)
+// Starts the installed chat offscreen with `root` as its home and returns its settings file once
+// the start-up probe has written the plug-in it takes ("Cesta"); empty when it did not within 30 s.
+QString StartedSettings(const std::string& root)
 {
-  ::unsetenv("LD_LIBRARY_PATH");
-  const QTemporaryDir home;
-  ASSERT_TRUE(home.isValid());
-  const std::string root = home.path().toStdString();
   const std::map<std::string, std::string> environment = {
       {"HOME", root},
       {"XDG_CONFIG_HOME", root + "/config"},
@@ -63,17 +63,50 @@ TEST(InstalledChat, KeepsItsSettingsInTheUsersFolderNotBesideItself)
       {"CHAT_CLIENT_UDP_PORT", std::to_string(FreeUdpPort())},
       {"CHAT_BROADCAST_ADDRESS", "127.255.255.255"},
   };
-  const QString settings = QString::fromStdString(root + "/config/chat/Nastaveni.ini");
+  const QString path = QString::fromStdString(root + "/config/chat/Nastaveni.ini");
   TChildProcess chat(std::string(INSTALL_PREFIX) + "/bin/chat", {}, environment);
-  // The program writes its settings file as it starts; the file appearing is the event waited for.
+  const auto written = [&] {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains("Cesta=");
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!QFileInfo::exists(settings) && chat.Running() && std::chrono::steady_clock::now() < deadline)
+  while (!written() && chat.Running() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(QFileInfo::exists(settings)) << "no settings file in $XDG_CONFIG_HOME/chat";
+  if (!written())
+    return {};
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  return QString::fromLatin1(file.readAll());
+}
+
+TEST(InstalledChat, KeepsItsSettingsInTheUsersFolderAndFindsTheInstalledAndTheUsersPlugIns)
+{
+  ::unsetenv("LD_LIBRARY_PATH");
+  const QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QString settings = StartedSettings(home.path().toStdString());
+  ASSERT_FALSE(settings.isEmpty()) << "no settings file with a plug-in in $XDG_CONFIG_HOME/chat";
+  EXPECT_TRUE(settings.contains(QStringLiteral("Cesta=piskvorky.so"))) << "the installed example was not found";
   // The test's install is writable (a test runs as its owner, or as root): an installed program
   // still writes nothing beside itself.
   EXPECT_FALSE(QFileInfo::exists(QStringLiteral(INSTALL_PREFIX "/bin/Nastaveni.ini")));
   EXPECT_FALSE(QFileInfo::exists(QStringLiteral(INSTALL_PREFIX "/bin/Plug-Ins")));
+
+  // A plug-in in the user's own folder joins the installed ones: the first of both by name is taken.
+  struct TRow {
+    const char* UsersFile;
+    const char* Taken;
+  };
+  for (const TRow row : {TRow{"a-hra.so", "a-hra.so"}, TRow{"zz-hra.so", "piskvorky.so"}}) {
+    SCOPED_TRACE(row.UsersFile);
+    const QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString userFolder = other.path() + QStringLiteral("/data/chat/Plug-Ins");
+    ASSERT_TRUE(QDir().mkpath(userFolder));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(INSTALL_PREFIX "/" CHAT_PLUGIN_INSTALL_DIR "/piskvorky.so"),
+                            userFolder + u'/' + QLatin1String(row.UsersFile)));
+    EXPECT_TRUE(StartedSettings(other.path().toStdString()).contains(QStringLiteral("Cesta=") + row.Taken));
+  }
 }
 
 }  // namespace
