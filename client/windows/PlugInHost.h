@@ -60,9 +60,10 @@ public:
   TPlugInHost& operator=(const TPlugInHost&) = delete;
 
   // Loads `fileName` from the first of `folders` that holds it (PlugInPath) and calls its "Init"
-  // with the main window and the session. NoFile: no such file, or a name with a folder part; Broken: it cannot be loaded, lacks "Init", was
-  // built for another contract, or "Init" threw (the library is unloaded again and `reason` says
-  // why); also when another user could have changed it (UnsafePlacement); AlreadyRunning: a plug-in runs, nothing was loaded.
+  // with the main window and the session. NoFile: no such file, or a name with a folder part;
+  // Broken: it cannot be loaded, lacks "Init", was built for another contract, or "Init" threw
+  // (the library is unloaded again and `reason` says why); also when another user could have
+  // changed it (UnsafePlacement); AlreadyRunning: a plug-in runs, nothing was loaded.
   TStartResult Start(const QStringList& folders, const QString& fileName, KlientU::TKlient& session,
                      QString* reason = nullptr);
   // Ends the running plug-in (see above). Also when the session it was lent has gone meanwhile:

@@ -1,7 +1,8 @@
 #pragma once
 // The plug-in host's rules that need neither files nor widgets: which names in the plug-in folder
-// are libraries, what a "Cesta" value may name, where the folder is, the chooser's lists and its
-// choice, the display name as the host shows it, and the caption of the action that starts it.
+// are libraries, what a "Cesta" value may name, which folders are searched and how their listings
+// become one, the chooser's lists and its choice, the display name as the host shows it, and the
+// caption of the action that starts it.
 #include <optional>
 #include <vector>
 
